@@ -94,6 +94,8 @@ set(TAVIR_TESTES_LONGOS
 set(TAVIR_TESTES_MAIS_LONGOS
   "shell.FormulariosDoCatalogo.CadaEntradaLegivelEmCadaAba=6000"
   "maintenance.MigracaoZET.CancelamentoEFalhaNumPassoNaoDeixamNada=3300"
+  "tavir.ProgramaTavirFalhas.SinalDuranteAImportacaoDesfazEAvisa=9000"
+  "tavir.ProgramaTavirFalhas.SinalDuranteOInicioTerminaEmOrdem=8000"
   "tavir.ProgramaTavirFalhas.BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados=1500"
   "layout.CarregarContexto.AFileCutAnywhereFailsWithOneCritiqueOrLoadsWhole=1500"
   "webservices.TransmissaoTeste.RecusasDoServidor=1200"

@@ -1,5 +1,6 @@
 #include "generation/registros_gerados.h"
 
+#include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 
 #include <QCoreApplication>
@@ -42,8 +43,10 @@ int TRegistrosGerados::removeTemporariosAbandonados(const QString &pArquivo)
 {
     const QFileInfo fi(pArquivo);
     const QDir pasta = fi.absoluteDir();
-    const QRegularExpression padrao(QLatin1String("^\\.") + QRegularExpression::escape(fi.fileName())
-                                    + QStringLiteral("\\.(\\d+)\\.tmp$"));
+    // Any export's into this folder, not only this name's: a killed export of another name would
+    // otherwise stay until that name is exported again. Another program's hidden file of the same
+    // shape is told apart by its bytes: a partial holds record lines or nothing yet.
+    static const QRegularExpression padrao(QStringLiteral("^\\..+\\.(\\d+)\\.tmp$"));
     int removidos = 0;
     const QStringList nomes = pasta.entryList(QDir::Files | QDir::Hidden);
     for (const QString &nome : nomes) {
@@ -52,6 +55,13 @@ int TRegistrosGerados::removeTemporariosAbandonados(const QString &pArquivo)
             continue;
         const qint64 pid = m.captured(1).toLongLong();
         if (pid == QCoreApplication::applicationPid() || processoVivo(pid))
+            continue;
+        QFile parcial(pasta.filePath(nome));
+        if (!parcial.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray inicio = parcial.read(1);
+        parcial.close();
+        if (!inicio.isEmpty() && inicio != "|")
             continue;
         if (QFile::remove(pasta.filePath(nome)))
             ++removidos;
@@ -67,7 +77,7 @@ TRegistrosGerados::TRegistrosGerados(const QString &pArquivo)
     }
     m_nomeFinal = QFileInfo(pArquivo).absoluteFilePath();
     const QFileInfo fi(m_nomeFinal);
-    if (!QDir().mkpath(fi.absolutePath()))
+    if (!AppPaths::makeFolder(fi.absolutePath()))
         throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(fi.absolutePath())));
     removeTemporariosAbandonados(m_nomeFinal);
     abreArquivo();

@@ -65,7 +65,8 @@ public:
 
     //! The temporary name a process uses for a final name.
     static QString nomeTemporario(const QString &pArquivo, qint64 pPid);
-    //! Removes the temporaries for that final name whose process has ended; returns how many.
+    //! Removes the temporaries of the final name's folder (of any final name there) whose process
+    //! has ended; returns how many.
     static int removeTemporariosAbandonados(const QString &pArquivo);
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/paths/app_paths.h"
 #include "platform/zip/zip_archive.h"
 #include "util/ini_file.h"
 
@@ -620,7 +621,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         // Each entry is written whole into the data folder's temporary area before it goes into
         // the archive (its size known, one entry at a time); the area goes with the backup.
         const QString areaTemporaria = m_dm.Pastas().dados + QStringLiteral("/Temp");
-        QDir().mkpath(areaTemporaria);
+        AppPaths::makeFolder(areaTemporaria);
         removeAreasTemporarias(areaTemporaria);
 
         // Room for the archive: rows of a period compress to a few dozen bytes each; and room in

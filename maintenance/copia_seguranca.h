@@ -54,6 +54,9 @@ public:
     //! until then, and in the tests that make their own).
     static TDMCopiaSeguranca *Instancia();
     static void defineInstancia(TDMCopiaSeguranca *pCopia);
+    //! Gives back the taxpayer key a restore that did not end (killed, a power cut) reserved and
+    //! never used; called at the start, after the pending periods went. True when it was given back.
+    static bool devolveReservaDeRestauracaoInterrompida(TDM &pDM);
 
     TAcompanhaBackup OnAcompanhaBackup;
     //! The clock of the archives' names; the system clock when empty.

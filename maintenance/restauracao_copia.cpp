@@ -11,6 +11,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "database/layout_tables.h"
 #include "database/tabela_auto_incremento.h"
+#include "util/ini_file.h"
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
@@ -50,6 +51,51 @@
 #include <typeinfo>
 
 namespace tavir {
+
+namespace {
+
+const QString kSecaoRestauracao = QStringLiteral("RestauracaoEmCurso");
+const QString kChaveContribuinte = QStringLiteral("ContribuinteReservado");
+
+// The taxpayer key a running restore reserved (0: none). A failure to note it costs at most a
+// key left unused, never the restore.
+void notaReservaContribuinte(TDM &pDM, int pChave)
+{
+    try {
+        TIniFile ini(pDM.arquivoIni());
+        if (pChave == 0 && ini.ReadString(kSecaoRestauracao, kChaveContribuinte, QString()).isEmpty())
+            return;
+        ini.WriteString(kSecaoRestauracao, kChaveContribuinte, pChave == 0 ? QString() : QString::number(pChave));
+    } catch (const TavirError &e) {
+        qWarning("%s", qPrintable(QStringLiteral("Reserva da chave do contribuinte: ") + e.message()));
+    }
+}
+
+} // namespace
+
+bool TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(TDM &pDM)
+{
+    const int chave = TIniFile(pDM.arquivoIni()).ReadString(kSecaoRestauracao, kChaveContribuinte, QString()).toInt();
+    if (chave <= 0)
+        return false;
+    bool devolvida = false;
+    {
+        FbTransactionOptions op;
+        op.readOnly = true;
+        FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+        FbStatement st(tr, QStringLiteral("select count(*) from CONTRIBUINTE where CONTRIBUINTE = :C"));
+        st.setParameter(QStringLiteral("C"), FbValue(chave));
+        FbResultSet rs = st.openCursor(tr);
+        const bool usada = rs.next() && rs.asInteger(0) > 0;
+        rs.close();
+        tr.commit();
+        // Only when nobody drew a key after it: the counter still stands at it.
+        if (!usada)
+            devolvida = pDM.GeradorChaves().DevolveIDs(QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), chave, chave - 1);
+    }
+    notaReservaContribuinte(pDM, 0);
+    return devolvida;
+}
 
 namespace {
 
@@ -1203,6 +1249,10 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         const bool novoContribuinte = contribuinteExistente == 0;
         CodContribuinteNovo = novoContribuinte ? reserva(QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), 1)
                                                : contribuinteExistente;
+        // Noted in the settings, beside the database: a restore that never ends gives the key back
+        // at the next start.
+        if (novoContribuinte)
+            notaReservaContribuinte(m_dm, CodContribuinteNovo);
         const int C = CodContribuinteNovo;
         posicao = 0;
         const auto etapa = [&](const QString &pTabela, TDataSet *pCds) {
@@ -1614,9 +1664,11 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         } catch (const std::exception &) {
             // The mark stays: the next start removes the period.
         }
+        notaReservaContribuinte(m_dm, 0);
         CodMovimentoNovo = 0;
         return rrFalha;
     }
+    notaReservaContribuinte(m_dm, 0);
     m_dm.avisaMudancaMovimentoAberto();
     pMsg = QStringLiteral("Restaurado com sucesso");
     return atualiza ? rrRestaurado : rrRestauradoSemContribuinte;

@@ -158,7 +158,8 @@ bool TdmAssinador::assinarArquivos(const QStringList &pArqGerados, QString &pPat
     m_retornaCertificado = true;
     m_processoFinalizado = false;
     pPathPKCS7 = fDirTmp + QStringLiteral("Assinatura.P7B");
-    criaDiretorio(fDirTmp);
+    if (!AppPaths::makeFolder(fDirTmp))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(fDirTmp));
     Request req;
     req.header(QStringLiteral("ASSINAR"), m_sistema, pPathPKCS7, QString(), int(pArqGerados.size()));
     for (qsizetype i = 0; i < pArqGerados.size(); ++i)
@@ -226,7 +227,8 @@ bool TdmAssinador::assinarArquivoApp(const QString &pNomeArquivo, const QString 
     m_retornaCertificado = true;
     m_processoFinalizado = false;
     pPathPKCS7 = fDirTmp + QStringLiteral("TAVIR.P7B");
-    criaDiretorio(fDirTmp);
+    if (!AppPaths::makeFolder(fDirTmp))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(fDirTmp));
     Request req;
     req.header(QStringLiteral("ASSINAR"), m_sistema, pPathPKCS7, certificadoAplicacao(), 1);
     req.fileSection(QStringLiteral("ARQ01"), {pNomeArquivo, QString(), pArqAssinatura});
@@ -241,7 +243,8 @@ bool TdmAssinador::obterCertificadoApp(QString &pPathPKCS7)
     m_processoFinalizado = false;
     m_retornaCertificado = true;
     pPathPKCS7 = fDirTmp + QStringLiteral("TAVIR.P7B");
-    criaDiretorio(fDirTmp);
+    if (!AppPaths::makeFolder(fDirTmp))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(fDirTmp));
     Request req;
     req.header(QStringLiteral("OBTERCERT64"), m_sistema, pPathPKCS7, certificadoAplicacao(), 0);
     const QString check = req.close();
@@ -254,7 +257,8 @@ bool TdmAssinador::validarAssinaturaHash(const QString &pNomeArquivo, const QStr
     comeca();
     m_retornaCertificado = false;
     m_processoFinalizado = false;
-    criaDiretorio(fDirTmp);
+    if (!AppPaths::makeFolder(fDirTmp))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(fDirTmp));
     Request req;
     req.header(QStringLiteral("VALIDARASSINATURAHASH"), m_sistema, QString(), QString(), 0);
     req.write(kSecao, QStringLiteral("ARQUIVO_VALIDAR"), pNomeArquivo);

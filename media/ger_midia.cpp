@@ -93,15 +93,24 @@ QString erroTexto(const char *oque, const QString &arquivo, const QString &mensa
            QStringLiteral(") \rMensagem (") + mensagem + QLatin1Char(')');
 }
 
-//! Writes the archive with the files in order (entry name, source file).
-void compactarArquivos(const QString &arquivo, const QList<std::pair<QString, QString>> &arquivos)
+//! Writes the archive with the files in order (entry name, source file); a full disk is told by
+//! its cause, under the name the user knows (pMostrado; the archive's own when empty).
+void compactarArquivos(const QString &arquivo, const QList<std::pair<QString, QString>> &arquivos, const QString &pMostrado = {})
 {
+    const TVigiaDiscoCheio vigiaDisco;
     try {
         zip::ZipWriter w(arquivo, relogioZip());
         for (const auto &[entrada, origem] : arquivos)
             w.addFile(origem, entrada);
         w.close();
     } catch (const TavirError &e) {
+        if (vigiaDisco.visto()) {
+            qWarning("%s", qPrintable(QStringLiteral("Compactação sem espaço em disco: ") + e.message()));
+            throw EDiscoCheio(QStringLiteral("Não há espaço em disco para gravar o arquivo \"%1\". Libere espaço no disco e gere o "
+                                             "documento novamente.")
+                                  .arg(QDir::toNativeSeparators(pMostrado.isEmpty() ? arquivo : pMostrado)),
+                              ENOSPC, e.message());
+        }
         throw zip::EZipError(erroTexto("Erro na compactação", arquivo, e.message()));
     }
     if (!QFileInfo::exists(arquivo))
@@ -193,7 +202,7 @@ void gravaCapsula(const QString &destino, const QList<std::pair<QString, QString
     tmp.close();
     tmp.setAutoRemove(false);
     auto remove = qScopeGuard([&] { QFile::remove(parcial); });
-    compactarArquivos(parcial, arquivos);
+    compactarArquivos(parcial, arquivos, destino);
     if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(destino).constData()) != 0)
         throw EInOutError(QStringLiteral("Não foi possível gravar a cápsula %1: %2")
                               .arg(QDir::toNativeSeparators(destino), motivoSistema()));

@@ -483,7 +483,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
                     throw;
                 // The engine keeps the pages it could not write and tries them again at every
                 // write: a new attachment starts without them, and the removal frees the space.
-                qWarning("%s", qPrintable(QStringLiteral("Remoção do movimento %1 sem espaço em disco: %2").arg(m).arg(mensagemDe(f))));
+                // The removal's own failure as it came: the full disk may be the import's cause, not its.
+                qWarning("%s", qPrintable(QStringLiteral("Remoção do movimento %1 após falta de espaço em disco falhou, repetida numa nova "
+                                                         "conexão: %2")
+                                              .arg(m)
+                                              .arg(mensagemDe(f))));
                 m_dm.sqlCon.Close();
                 m_dm.sqlCon.Open();
                 substituicao.descartaMovimentoNovo(m);

@@ -172,7 +172,9 @@ void TClienteAssinatura::escreveCadeia(const CertificateRef &cert, const QString
     const QByteArray bytes(reinterpret_cast<const char *>(der), n);
     OPENSSL_free(der);
     QSaveFile out(caminho);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // The taxpayer's certificate chain is this user's alone from its first byte.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(bytes) != bytes.size() || !out.commit())
         throw ECaminhoParaArquivoPKCS7Invalido(caminho);
 }
 

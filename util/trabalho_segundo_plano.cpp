@@ -1,5 +1,7 @@
 #include "util/trabalho_segundo_plano.h"
 
+#include "platform/processes/sinal_encerramento.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutexLocker>
@@ -56,6 +58,8 @@ void executaEmSegundoPlano(const QString &pTitulo, const std::function<void(TAco
         pTrabalho(a);
         return;
     }
+    // A request to end the program waits for the work instead of closing the windows under it.
+    const TTrabalhoEmCurso emCurso;
     TAcompanhamento a;
     std::atomic<bool> terminou{false};
     std::exception_ptr erro;

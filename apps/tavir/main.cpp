@@ -3,7 +3,8 @@
 // "--sem-janela --importar ARQUIVO" also validates the record file and imports it into a new period;
 // "--captura-tela ARQUIVO" saves a picture of the main window after its first show and closes it
 // (the questions of the start are answered as a user who goes on and then leaves would);
-// "--versao" prints the program's version and ends. SIGTERM closes the window without questions.
+// "--versao" prints the program's version and ends. SIGTERM, SIGINT and SIGHUP stop the running
+// work at its next safe point and end the program in order (the window closes without questions).
 
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
@@ -83,19 +84,28 @@ void resolvePendencias(tavir::TDM &dm, const std::function<void(const QString &)
     tenta([&dm] { tavir::TSubstituicaoMovimento(dm).retomaPendencias(); });
     // A period an import completed but whose derived values it did not make.
     tenta([&dm] { tavir::TImportacaoArquivo(dm).retomaDerivados(); });
+    // A taxpayer key a restore that did not end reserved and never used.
+    tenta([&dm] { tavir::TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(dm); });
 }
 
-// Validates and imports a record file into a new period; 0 when it is in the database. A SIGTERM
-// (pedido set by its handler) stops it between records, with nothing of the file kept.
-int importaArquivo(tavir::TDM &dm, const QString &arquivo, const bool &pedido)
+// The sentence of an import the system stopped.
+const QString &importacaoInterrompida()
+{
+    static const QString texto = QStringLiteral("A importação foi interrompida: o sistema pediu o encerramento do TAVIR.");
+    return texto;
+}
+
+// Validates and imports a record file into a new period; 0 when it is in the database. A request
+// to end stops it between records, with nothing of the file kept.
+int importaArquivo(tavir::TDM &dm, const QString &arquivo)
 {
     tavir::TOpcoesImportacaoArquivo opcoes;
     opcoes.Arquivo = arquivo;
-    opcoes.CedeVez = [&pedido] {
+    opcoes.CedeVez = [] {
         QCoreApplication::processEvents();
-        if (pedido)
+        if (tavir::encerramentoPedido())
             throw tavir::EImportacaoInterrompida(
-                QStringLiteral("A importação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+                importacaoInterrompida());
     };
     // Nobody to ask: the taxpayer is rewritten from the file and a period it repeats is replaced.
     opcoes.Pergunta = [](const QString &pergunta) {
@@ -124,6 +134,17 @@ int importaArquivo(tavir::TDM &dm, const QString &arquivo, const bool &pedido)
     return 0;
 }
 
+// A request to end that came during the start: the start finished its step in order and the
+// program ends here, saying so, with the code of a start that did not complete.
+bool inicioInterrompido(const QString &importar)
+{
+    if (!tavir::encerramentoPedido())
+        return false;
+    escreve(importar.isEmpty() ? QStringLiteral("O início do TAVIR foi interrompido: o sistema pediu o encerramento do TAVIR.")
+                               : importacaoInterrompida());
+    return true;
+}
+
 int semJanela(int argc, char **argv, const QString &importar)
 {
     QCoreApplication app(argc, argv);
@@ -146,14 +167,20 @@ int semJanela(int argc, char **argv, const QString &importar)
     };
     // Without a window there is nobody to ask: a missing database is created.
     dm.OnPergunta = [](const QString &) { return true; };
+    // The steps of the start, as the splash shows them.
+    dm.OnProgresso = [](const QString &texto) { escreve(texto); };
 
     // A refused start has already said why; its exit code tells a calling script it did not start.
     if (!dm.DataModuleCreate())
+        return 1;
+    if (inicioInterrompido(importar))
         return 1;
     informaFaltasDoLeiaute(dm);
     // The generators of the validation context read the open period through the query module.
     tavir::TDMConsulta consulta(dm);
     resolvePendencias(dm, [](const QString &texto) { escreve(QStringLiteral("Erro: ") + texto); });
+    if (inicioInterrompido(importar))
+        return 1;
     tavir::TDMCombos combos(&dm);
     try {
         combos.DataModuleCreate();
@@ -161,6 +188,8 @@ int semJanela(int argc, char **argv, const QString &importar)
         escreve(QStringLiteral("Erro: ") + e.message());
         return 1;
     }
+    if (inicioInterrompido(importar))
+        return 1;
 
     tavir::TTabelaVersaoDados &versao = controle.ControleBaseDados.ControleCriacao().TabelaVersaoDados();
     const QString esquema = tavir::TScriptSQL::textoVersao(versao.Versao(), versao.ReleaseVersao());
@@ -175,13 +204,11 @@ int semJanela(int argc, char **argv, const QString &importar)
                 dm.Contexto()->VersaoXML.toLocal8Bit().constData());
     std::printf("  Tabelas do leiaute: %d conjuntos de dados\n", int(dm.DataSetsLeiaute().size()));
     std::printf("  Listas de consulta: %d\n", int(combos.Listas().size()));
+    // A script that reads the report sees it now, not when the program ends.
+    std::fflush(stdout);
     if (importar.isEmpty())
         return 0;
-    // The engine took SIGTERM for itself as it started, and would shut the import's connection
-    // down under it: the import stops in order instead.
-    bool pedido = false;
-    tavir::TSinalEncerramento sinal([&pedido] { pedido = true; });
-    return importaArquivo(dm, importar, pedido);
+    return importaArquivo(dm, importar);
 }
 
 // The caption of a dialog of the data module's kind.
@@ -241,14 +268,19 @@ int comJanela(int argc, char **argv, const QString &captura)
         janelaAberta->fecharSemPerguntas();
         QCoreApplication::exit(0);
     };
-    tavir::TSinalEncerramento sinal([&janelaAberta, &encerramentoPedido, &encerra] {
+    const auto pedeEncerramento = [&janelaAberta, &encerramentoPedido, &encerra] {
         encerramentoPedido = true;
+        // Running work stops at its next safe point first; its end calls here again.
+        if (tavir::TTrabalhoEmCurso::algum())
+            return;
         if (janelaAberta)
             encerra();
         else
             // A question of the start-up gives way; the start stops before the window.
             QCoreApplication::exit(0);
-    });
+    };
+    tavir::TSinalEncerramento sinal(pedeEncerramento);
+    tavir::TTrabalhoEmCurso::aoTerminar(pedeEncerramento);
     app.setQuitOnLastWindowClosed(true);
     // Before the first window: Qt's own dialogs in Portuguese when its translation is installed,
     // then the program's texts for the platform's, which take precedence.
@@ -314,7 +346,7 @@ int comJanela(int argc, char **argv, const QString &captura)
 
     // The database engine took SIGTERM for itself as it started.
     sinal.reinstala();
-    if (encerramentoPedido)
+    if (encerramentoPedido || tavir::encerramentoPedido())
         return 0;
 
     int rc = 0;
@@ -350,10 +382,11 @@ int comJanela(int argc, char **argv, const QString &captura)
             });
         principal.show();
         janelaAberta = &principal;
-        if (encerramentoPedido)
+        if (encerramentoPedido || tavir::encerramentoPedido())
             QTimer::singleShot(0, &principal, encerra);
         const int saida = app.exec();
         janelaAberta = nullptr;
+        tavir::TTrabalhoEmCurso::aoTerminar({});
         if (rc == 0)
             rc = saida;
         tavir::TfrmGenRelatorio::ImpressoraPrograma() = []() -> QPrinter & {
@@ -368,6 +401,8 @@ int comJanela(int argc, char **argv, const QString &captura)
 
 int main(int argc, char **argv)
 {
+    // From the first instant: a request to end is noted and the program ends in order.
+    tavir::instalaSinaisEncerramento();
     QString captura;
     QString importar;
     bool janela = true;

@@ -1,5 +1,7 @@
 #include "database/datamodules/dm.h"
 
+#include "platform/firebird/fb_environment.h"
+
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/processa_sql.h"
 #include "database/movimento_pendente.h"
@@ -266,10 +268,34 @@ bool TDM::semEspacoNaPastaDeDados(const QString &pPasta)
 {
     // Less than this and the start's own writes (the database's pages, the settings) would fail.
     constexpr unsigned long long kMinimo = 1024 * 1024;
-    struct statvfs st {};
-    if (::statvfs(QFile::encodeName(pPasta).constData(), &st) != 0)
+    // The engine maps three tables of 1 MB (locks, events, monitoring) in its lock folder: a page
+    // of them that the disk cannot back ends the program with a bus error, not an error.
+    constexpr unsigned long long kTravas = 3 * 1024 * 1024 + 64 * 1024;
+    const auto livre = [](const QString &pasta, unsigned long long &bytes, unsigned long &dispositivo) {
+        struct statvfs st {};
+        struct stat dono {};
+        const QByteArray nativo = QFile::encodeName(pasta);
+        if (::statvfs(nativo.constData(), &st) != 0 || ::stat(nativo.constData(), &dono) != 0)
+            return false;
+        bytes = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+        dispositivo = dono.st_dev;
+        return true;
+    };
+    unsigned long long dados = 0, travas = 0;
+    unsigned long discoDados = 0, discoTravas = 0;
+    if (!livre(pPasta, dados, discoDados))
         return false;
-    return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize < kMinimo;
+    QString pastaTravas;
+    try {
+        pastaTravas = FbEnvironment::lockDir();
+    } catch (const TavirError &) {
+        return dados < kMinimo;
+    }
+    if (!livre(pastaTravas, travas, discoTravas))
+        return dados < kMinimo;
+    if (discoTravas == discoDados)
+        return dados < kMinimo + kTravas;
+    return dados < kMinimo || travas < kTravas;
 }
 
 int TDM::limpaTemporarios(const QString &pPasta)

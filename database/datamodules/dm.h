@@ -88,7 +88,9 @@ public:
     //! The start-up sequence; true when the program may go on. False: the message was shown and
     //! TerminarAplicacao is set (the caller ends the program with exit code 0).
     bool DataModuleCreate();
-    //! Whether the disk of the folder has too little room for a start (under 1 MiB free).
+    //! Whether the disk of the folder has too little room for a start (under 1 MiB free), or the
+    //! engine's lock folder too little for the tables the engine maps there (3 MiB more on the
+    //! same disk).
     static bool semEspacoNaPastaDeDados(const QString &pPasta);
     //! Makes the folder of an operation's temporary files private (mode 0700) and removes what a
     //! killed run left there: record files (".txt") and an export's hidden partial files. The

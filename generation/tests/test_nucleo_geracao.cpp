@@ -296,27 +296,40 @@ TEST(RegistrosGerados, LinhaLongaDemaisFalhaENaoDeixaArquivo)
     EXPECT_THROW(lista.Add(QString(4097, QLatin1Char('x'))), ELinhaLonga);
 }
 
-// Temporaries of processes that ended are removed by the next run for the same name; those of
-// live processes and of other names stay.
+// Temporaries of processes that ended are removed by the next run into the same folder, whatever
+// final name they had (a killed export of another name included); those of live processes stay,
+// and so does another program's hidden file of the same shape.
 TEST(RegistrosGerados, TemporariosDeProcessosEncerradosSaoRemovidos)
 {
-    const QString arquivo = tempDir() + s("/limpeza/arquivo.txt");
-    ASSERT_TRUE(QDir().mkpath(tempDir() + s("/limpeza")));
+    const QString pasta = tempDir() + s("/limpeza");
+    const QString arquivo = pasta + s("/arquivo.txt");
+    QDir(pasta).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(pasta));
     const qint64 morto = 2147483000; // no process has this id
-    const auto cria = [](const QString &n) {
-        QFile f(n);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("|0000|parcial|\r\n");
+    const struct
+    {
+        QString nome;
+        QByteArray conteudo;
+        bool fica;
+    } casos[] = {
+        {TRegistrosGerados::nomeTemporario(arquivo, morto), "|0000|parcial|\r\n", false},
+        {TRegistrosGerados::nomeTemporario(arquivo, 1), "|0000|parcial|\r\n", true}, // init: alive
+        {TRegistrosGerados::nomeTemporario(pasta + s("/outro.txt"), morto), "|0000|parcial|\r\n", false},
+        {TRegistrosGerados::nomeTemporario(pasta + s("/vazio.txt"), morto), "", false},
+        {pasta + s("/.configuracao.2147483000.tmp"), "[geral]\n", true},
     };
-    cria(TRegistrosGerados::nomeTemporario(arquivo, morto));
-    cria(TRegistrosGerados::nomeTemporario(arquivo, 1)); // init: alive
-    cria(TRegistrosGerados::nomeTemporario(tempDir() + s("/limpeza/outro.txt"), morto));
+    for (const auto &c : casos) {
+        QFile f(c.nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.conteudo);
+    }
     {
         TRegistrosGerados lista(arquivo);
-        EXPECT_FALSE(QFile::exists(TRegistrosGerados::nomeTemporario(arquivo, morto)));
+        for (const auto &c : casos)
+            EXPECT_EQ(QFile::exists(c.nome), c.fica) << c.nome.toStdString();
     }
-    EXPECT_TRUE(QFile::exists(TRegistrosGerados::nomeTemporario(arquivo, 1)));
-    EXPECT_TRUE(QFile::exists(TRegistrosGerados::nomeTemporario(tempDir() + s("/limpeza/outro.txt"), morto)));
+    for (const auto &c : casos)
+        EXPECT_EQ(QFile::exists(c.nome), c.fica) << c.nome.toStdString();
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 

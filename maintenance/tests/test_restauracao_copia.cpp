@@ -316,6 +316,27 @@ protected:
     }
     QStringList noDestino(const QString &sql, const Valores &p = {}) { return consulta(destino->dm(), sql, p); }
 
+    //! Restores the archive into the destination from a child program, kills it (SIGKILL) once the
+    //! period's rows are written and the completing transaction is open, and returns the period's
+    //! number it said (0 when it never got there); the destination's module is closed meanwhile.
+    int restauraEMata(const QString &pArquivo)
+    {
+        destino->encerra();
+        QProcess filho;
+        const TPastasPrograma &p = destino->pastas();
+        filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, pArquivo});
+        EXPECT_TRUE(filho.waitForStarted(30000));
+        QByteArray saida;
+        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+            if (filho.waitForReadyRead(60000))
+                saida += filho.readAllStandardOutput();
+        EXPECT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
+        filho.kill(); // SIGKILL, and nothing when the child has already ended
+        EXPECT_TRUE(filho.waitForFinished(30000));
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+        return saida.contains("gravando") ? saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt() : 0;
+    }
+
     //! A copy of the archive whose period row has the number pNumero (the number a restore over an
     //! existing period compares) and, when given, another name for the taxpayer.
     QString comNumero(int pNumero, const QString &pNomeEmpr = {})
@@ -634,6 +655,31 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
     Q_UNUSED(m);
 }
 
+// A restore that brings a new taxpayer and is killed before it ends: its reserved taxpayer key
+// is given back at the next start (once; the next taxpayer gets it), and never one a taxpayer holds.
+TEST_F(Restauracao, UmaRestauracaoMortaDeUmContribuinteNovoDevolveSuaChaveNoInicio)
+{
+    const QString sql = s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'CONTRIBUINTE' and CAMPO = 'CONTRIBUINTE'");
+    const QStringList antes = noDestino(sql);
+    copia.reset();
+    ASSERT_GT(restauraEMata(arquivo), 0);
+    destino->inicia();
+    ASSERT_NE(noDestino(sql), antes) << "the killed restore reserved no key";
+    EXPECT_EQ(noDestino(s("select count(*) from CONTRIBUINTE")), QStringList{s("0")});
+    EXPECT_TRUE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+    const QStringList devolvido = noDestino(sql);
+    EXPECT_TRUE(devolvido == antes || devolvido == QStringList{s("0")}) << devolvido.join(u',').toStdString();
+    // Once only.
+    EXPECT_FALSE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+    // A restore that ends keeps its key and leaves nothing to give back.
+    copia = std::make_unique<TDMCopiaSeguranca>(destino->dm());
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const QStringList usado = noDestino(sql);
+    EXPECT_FALSE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+    EXPECT_EQ(noDestino(sql), usado);
+}
+
 TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
 {
     QString msg;
@@ -654,25 +700,12 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
     copia.reset();
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
-        destino->encerra();
-        QProcess filho;
-        const TPastasPrograma &p = destino->pastas();
-        filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, k.arquivo});
-        ASSERT_TRUE(filho.waitForStarted(30000));
         // It says when the period's rows are written and the completing transaction is open.
-        QByteArray saida;
-        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
-            if (filho.waitForReadyRead(60000))
-                saida += filho.readAllStandardOutput();
-        ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
-        const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
+        const int m = restauraEMata(k.arquivo);
         if (k.mesmoNumero)
             ASSERT_EQ(m, antigo);
         else
             ASSERT_GT(m, antigo);
-        filho.kill(); // SIGKILL, and nothing when the child has already ended
-        ASSERT_TRUE(filho.waitForFinished(30000));
-        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 
         destino->inicia();
         EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
@@ -852,6 +885,9 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         {"numa pasta", com({{"pasta/x.cds", "x"}}), "\"pasta/x.cds\" dentro de uma pasta"},
         {"link simbólico", com({{"link.cds", "/etc/passwd", false, 0120777}}), "link simbólico \"link.cds\""},
         {"repetida em outra caixa", com({{"MOVIMENTO.CDS", "x"}}), "\"MOVIMENTO.CDS\" mais de uma vez"},
+        // Refused by the archive library itself: said in Portuguese, not in its words.
+        {"repetida", com({{"Movimento.cds", "x"}}), "está danificado (duas entradas com o mesmo nome)"},
+        {"NUL no nome de uma tabela", com({{QByteArray("Movimento.cds\0x", 15), "x"}}), "(caractere nulo)"},
         {"nome estranho", com({{"outra.cds", "x"}}), "\"outra.cds\", que não é uma tabela"},
         {"cifrada", com({}, [&](auto &r) { entradaDe(r, "Lote.cds").encrypted = true; }), "exige senha para a entrada \"Lote.cds\""},
         {"byte trocado", QByteArray(), "\"Movimento.cds\" danificada"},
@@ -921,6 +957,8 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         QString msg;
         EXPECT_EQ(restaura(hostil, &msg), 1);
         EXPECT_TRUE(msg.startsWith(s("Erro na Descompactação do Arquivo: \rArquivo (")) && msg.contains(s(k.mensagem))) << msg.toStdString();
+        for (const char *ingles : {"File already exists", "Invalid argument", "Zip archive inconsistent", "error"})
+            EXPECT_FALSE(msg.contains(s(ingles))) << msg.toStdString();
         EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
         EXPECT_EQ(listagem(QFileInfo(hostil).path()), QStringList{s("/hostil.bkp %1").arg(bytes.size())});
         QStringList agora = listagem(destino->pastas().dados);

@@ -9,8 +9,12 @@
 #include "util/fiscal_codes.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <functional>
+
+#include <sys/mount.h>
 
 namespace tavir::test {
 namespace {
@@ -189,6 +193,62 @@ TEST_F(GerMidia, DocumentoGrandeNaoPrendeOLaco)
     EXPECT_LE(maior, 250);
     QString motivo;
     EXPECT_TRUE(TdmGerMidia::validarCapsulaExterno(capsula, motivo)) << motivo.toStdString();
+}
+
+// The media folder's disk is full or fills while the capsule is written (a small tmpfs of the
+// test): the user reads the program's sentence by its cause, under the capsule's name, never the
+// archive library's words; nothing is left in the folder.
+TEST_F(GerMidia, DiscoQueEncheAoGravarACapsulaDizPorque)
+{
+    {
+        // About 3 MB that hardly compress: the capsule cannot fit the room left.
+        QFile f(documento);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(textoRegistros());
+        QRandomGenerator aleatorio(146);
+        for (int i = 0; i < 30000; ++i) {
+            QByteArray nome;
+            for (int k = 0; k < 6; ++k)
+                nome += QByteArray::number(aleatorio.generate(), 16);
+            f.write("|0150|PART" + QByteArray::number(i) + "|" + nome + "|\r\n");
+        }
+    }
+    const qint64 casos[] = {0, 64 * 1024, 512 * 1024};
+    for (const qint64 livre : casos) {
+        SCOPED_TRACE(livre);
+        midia = tmp(s("midia_cheia"));
+        QDir(midia).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(midia));
+        if (::mount("tmpfs", QFile::encodeName(midia).constData(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+            GTEST_SKIP() << "sem permissão para montar um tmpfs";
+        struct Desmonta
+        {
+            QString pasta;
+            ~Desmonta() { ::umount2(QFile::encodeName(pasta).constData(), MNT_DETACH); }
+        } desmonta{midia};
+        {
+            QFile enchimento(midia + s("/enchimento"));
+            ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray bloco(16 * 1024, 'x');
+            while (enchimento.write(bloco) == bloco.size()) {
+            }
+            enchimento.close();
+            ASSERT_TRUE(enchimento.resize(std::max<qint64>(enchimento.size() - livre, 0)));
+        }
+        QString erro;
+        try {
+            gera(false);
+        } catch (const TavirError &e) {
+            erro = e.message();
+        }
+        // The capsule's own name (the protocol is part of it), never the partial file's.
+        const QRegularExpression esperado(
+            s("^Não há espaço em disco para gravar o arquivo \"%1/DV012345678_G202403O_DGI-[0-9-]+\\.zet\". Libere espaço no disco e "
+              "gere o documento novamente\\.$")
+                .arg(QRegularExpression::escape(QDir::toNativeSeparators(midia))));
+        EXPECT_TRUE(esperado.match(erro).hasMatch()) << erro.toStdString();
+        EXPECT_EQ(QDir(midia).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{s("enchimento")});
+    }
 }
 
 TEST_F(GerMidia, ResumoConfereComOEsperado)

@@ -6,7 +6,12 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/win1252.h"
 
+#include <QDebug>
 #include <QFile>
+
+#include <csignal>
+#include <iterator>
+#include <pthread.h>
 
 namespace tavir {
 
@@ -27,6 +32,43 @@ struct Dpb
     {
         builder->insertString(&st, tag, text::toWin1252(value).constData());
     }
+};
+
+// The engine sets handlers of its own for SIGINT and SIGTERM as it starts, which shut every
+// attachment down under the program. A program that took those signals keeps them: they wait,
+// blocked, while the engine starts (its threads are born with them blocked) and the program's
+// handlers come back before they are let through.
+class SinaisDoPrograma
+{
+public:
+    SinaisDoPrograma()
+    {
+        sigset_t bloqueio;
+        sigemptyset(&bloqueio);
+        for (const int sinal : kSinais)
+            sigaddset(&bloqueio, sinal);
+        pthread_sigmask(SIG_BLOCK, &bloqueio, &m_mascara);
+        for (std::size_t i = 0; i < std::size(kSinais); ++i)
+            ::sigaction(kSinais[i], nullptr, &m_acoes[i]);
+    }
+    ~SinaisDoPrograma()
+    {
+        for (std::size_t i = 0; i < std::size(kSinais); ++i) {
+            struct sigaction agora = {};
+            ::sigaction(kSinais[i], nullptr, &agora);
+            const bool doPrograma = m_acoes[i].sa_handler != SIG_DFL && m_acoes[i].sa_handler != SIG_IGN;
+            if (doPrograma && agora.sa_handler != m_acoes[i].sa_handler)
+                ::sigaction(kSinais[i], &m_acoes[i], nullptr);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_mascara, nullptr);
+    }
+    SinaisDoPrograma(const SinaisDoPrograma &) = delete;
+    SinaisDoPrograma &operator=(const SinaisDoPrograma &) = delete;
+
+private:
+    static constexpr int kSinais[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t m_mascara;
+    struct sigaction m_acoes[std::size(kSinais)];
 };
 
 void addIdentity(Status &st, Dpb &dpb, const FbConnectParams &params)
@@ -68,6 +110,7 @@ FbAttachment::~FbAttachment()
 
 void FbAttachment::createDatabase(const FbConnectParams &params, const FbDatabaseOptions &options)
 {
+    const SinaisDoPrograma sinais;
     guarded("createDatabase", params.database, [&] {
         Status st;
         Dpb dpb(st);
@@ -95,6 +138,7 @@ void FbAttachment::attach(const FbConnectParams &params)
 {
     detach();
     m_params = params;
+    const SinaisDoPrograma sinais;
     Firebird::IAttachment *att = guarded("attach", params.database, [&] {
         Status st;
         Dpb dpb(st);
@@ -142,7 +186,13 @@ void FbAttachment::detach()
         att->detach(&st);
     } catch (const Firebird::FbException &e) {
         att->release();
-        raise(e.getStatus(), QStringLiteral("detach %1").arg(m_params.database));
+        // The attachment is gone either way (the engine shut it down, the disk went away): a
+        // close, often in a destructor, has nothing to answer for it.
+        try {
+            raise(e.getStatus(), QStringLiteral("detach %1").arg(m_params.database));
+        } catch (const TavirError &erro) {
+            qWarning().noquote() << QStringLiteral("Desconexão do banco de dados %1: %2").arg(m_params.database, erro.message());
+        }
     }
 }
 

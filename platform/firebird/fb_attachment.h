@@ -63,7 +63,8 @@ public:
 
     //! Attaches, detaching first when attached; raises EDatabaseError.
     void attach(const FbConnectParams &params);
-    //! Rolls back the open transactions and detaches; nothing happens when not attached.
+    //! Rolls back the open transactions and detaches; nothing happens when not attached. Never
+    //! raises: an attachment the engine already shut down is logged and let go.
     void detach();
     //! True while attached.
     bool isConnected() const noexcept;

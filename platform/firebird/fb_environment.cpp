@@ -15,8 +15,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +129,100 @@ QString chaveDaPastaDeDados()
     return QStringLiteral("%1-%2").arg(qulonglong(st.st_dev), 0, 16).arg(qulonglong(st.st_ino), 0, 16);
 }
 
+// Every program that uses a lock folder holds this file with a shared lock for its whole run;
+// a folder whose marker nobody holds belongs to no running program.
+const char *const kMarcaEmUso = "/em-uso";
+
+// Whether some process holds a lock (flock or a record lock) on a file of the folder, the engine's
+// own files of an older run included.
+bool pastaTravada(const QString &pasta)
+{
+    const QByteArray nativo = QFile::encodeName(pasta);
+    DIR *d = ::opendir(nativo.constData());
+    if (!d)
+        return false;
+    bool travada = false;
+    while (const dirent *e = ::readdir(d)) {
+        if ((e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            || std::strcmp(e->d_name, kMarcaEmUso + 1) == 0)
+            continue;
+        const int fd = ::openat(::dirfd(d), e->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                travada = true;
+            else
+                ::flock(fd, LOCK_UN);
+            if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK)
+                travada = true;
+        }
+        ::close(fd);
+        if (travada)
+            break;
+    }
+    ::closedir(d);
+    return travada;
+}
+
+// Holds this run's lock folder: the marker open with a shared lock until the process ends. A
+// folder that a cleaner removed between its creation and the lock is made again.
+void seguraPastaDeTravas(const QString &pasta)
+{
+    static int marca = -1;
+    if (marca >= 0)
+        return;
+    for (int tentativa = 0; tentativa < 5; ++tentativa) {
+        AppPaths::ensurePrivateDir(pasta);
+        const QByteArray nome = QFile::encodeName(pasta + QLatin1String(kMarcaEmUso));
+        const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            throw EInOutError(QStringLiteral("Não foi possível usar a pasta %1: %2").arg(pasta, motivoSistema()));
+        struct stat aberto {}, noCaminho {};
+        if (::flock(fd, LOCK_SH) == 0 && ::fstat(fd, &aberto) == 0 && ::stat(nome.constData(), &noCaminho) == 0
+            && aberto.st_ino == noCaminho.st_ino && aberto.st_dev == noCaminho.st_dev) {
+            marca = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    throw EInOutError(QStringLiteral("Não foi possível usar a pasta %1.").arg(pasta));
+}
+
+} // namespace
+
+int FbEnvironment::removeUnusedLockDirs(const QString &pRaiz, const QString &pPropria)
+{
+    int removidas = 0;
+    const QDir raiz(pRaiz);
+    for (const QString &nome : raiz.entryList({QStringLiteral("trava-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString pasta = raiz.filePath(nome);
+        if (QFileInfo(pasta).isSymLink() || QDir::cleanPath(pasta) == QDir::cleanPath(pPropria))
+            continue;
+        // The marker taken exclusively keeps a program that starts now from taking the folder
+        // while it goes; one that does finds its marker gone and makes the folder again.
+        const int fd = ::open(QFile::encodeName(pasta + QLatin1String(kMarcaEmUso)).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        if (!pastaTravada(pasta)) {
+            const QString aRemover = raiz.filePath(QStringLiteral(".removendo-%1-").arg(getpid()) + nome);
+            if (QDir().rename(pasta, aRemover) && QDir(aRemover).removeRecursively())
+                ++removidas;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removidas;
+}
+
+namespace {
+
 void setEnv(const char *name, const QString &value)
 {
     setenv(name, QFile::encodeName(value).constData(), 1);
@@ -142,7 +239,11 @@ void doConfigure()
     // One lock table per data folder, shared by every program that opens its databases whatever
     // its temporary folder; kept in memory-backed storage, since the engine maps its files and a
     // page that a full data disk cannot back would end the program with a bus error.
-    f.lock = AppPaths::ensurePrivateDir(AppPaths::runtimeDir() + QStringLiteral("/trava-") + chaveDaPastaDeDados());
+    const QString travas = AppPaths::runtimeDir();
+    f.lock = travas + QStringLiteral("/trava-") + chaveDaPastaDeDados();
+    seguraPastaDeTravas(f.lock);
+    // The folders of data folders that no running program uses any more.
+    FbEnvironment::removeUnusedLockDirs(travas, f.lock);
     f.temp = base + QStringLiteral("/tmp");
     makePrivateDir(f.temp);
 

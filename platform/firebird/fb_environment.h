@@ -26,6 +26,9 @@ public:
     //! The private folder of the engine's lock files (mode 0700): one per data folder (by its
     //! device and inode), in the user's runtime folder.
     static QString lockDir();
+    //! Removes the lock folders ("trava-*") under pRaiz, other than pPropria, that no running
+    //! program holds (neither its marker nor a file of the engine locked); the number removed.
+    static int removeUnusedLockDirs(const QString &pRaiz, const QString &pPropria);
     //! The private folder of the engine's sort and temporary files (mode 0700).
     static QString tempDir();
     //! The text of the built-in firebird.conf.

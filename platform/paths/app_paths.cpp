@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tavir {
@@ -134,6 +136,18 @@ QString AppPaths::ensurePrivateDir(const QString &path)
     return path;
 }
 
+bool AppPaths::makeFolder(const QString &path)
+{
+    if (QDir::cleanPath(QFileInfo(path).absoluteFilePath()) != QDir::cleanPath(QFileInfo(tempDir()).absoluteFilePath()))
+        return QDir().mkpath(path);
+    try {
+        ensurePrivateDir(QDir::cleanPath(path));
+        return true;
+    } catch (const EInOutError &) {
+        return false;
+    }
+}
+
 QString AppPaths::privateScratchDir()
 {
     return ensurePrivateDir(QDir::tempPath() + QStringLiteral("/tavir-") + QString::number(getuid()));
@@ -152,7 +166,22 @@ QString AppPaths::runtimeDir()
     const QString sistema = QStringLiteral("/run/user/") + QString::number(getuid());
     if (nosso(sistema))
         return ensurePrivateDir(sistema + QStringLiteral("/tavir"));
-    return ensurePrivateDir(QStringLiteral("/tmp/tavir-run-") + QString::number(getuid()));
+    // No session folder (su, cron, a container): a folder of ours in the system's shared memory,
+    // so that the engine's mapped files never sit on a disk that can fill.
+    const QString nome = QStringLiteral("/tavir-run-") + QString::number(getuid());
+    if (emMemoria(QStringLiteral("/dev/shm")))
+        return ensurePrivateDir(QStringLiteral("/dev/shm") + nome);
+    return ensurePrivateDir(QStringLiteral("/tmp") + nome);
+}
+
+bool AppPaths::emMemoria(const QString &pasta)
+{
+    struct statfs fs {};
+    struct stat st {};
+    const QByteArray nativo = QFile::encodeName(pasta);
+    if (::stat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || ::statfs(nativo.constData(), &fs) != 0)
+        return false;
+    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
 } // namespace tavir

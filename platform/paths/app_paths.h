@@ -44,9 +44,15 @@ public:
 
     //! The user's runtime folder of this program (mode 0700), for files that live while the
     //! system runs and never on a data disk: "tavir" in $XDG_RUNTIME_DIR when that is an absolute
-    //! folder of this user, else in /run/user/<uid>, else /tmp/tavir-run-<uid> (never the
-    //! temporary folder the environment names). Created on first use.
+    //! folder of this user, else in /run/user/<uid>, else /dev/shm/tavir-run-<uid> (memory-backed
+    //! storage), and only where that is missing /tmp/tavir-run-<uid> (never the temporary folder
+    //! the environment names). Created on first use.
     static QString runtimeDir();
+    //! Makes the folder and those above it; the data folder's "Temp" (where a taxpayer's files and
+    //! the signer's certificates pass) is made private (mode 0700) as it is made. False on failure.
+    static bool makeFolder(const QString &path);
+    //! Whether a folder lives in memory (tmpfs, ramfs) rather than on a disk.
+    static bool emMemoria(const QString &pasta);
 
     //! The user's cache folder, without a trailing "/": "cache" in TAVIR_HOME when that is set,
     //! else $XDG_CACHE_HOME/tavir (~/.cache/tavir). Not created here.

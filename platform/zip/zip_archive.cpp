@@ -102,13 +102,54 @@ bool readRawNames(QFile &file, qint64 maxEntries, quint64 &count, std::vector<QB
     return true;
 }
 
-QString zipErrorText(int code)
+// libzip's error in the program's words (its own texts are English).
+QString zipErrorText(int code, int sistema = 0)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
+    QString texto;
+    switch (code) {
+    case ZIP_ER_OK: texto = QStringLiteral("sem erro"); break;
+    case ZIP_ER_MULTIDISK: texto = QStringLiteral("arquivo em vários volumes"); break;
+    case ZIP_ER_RENAME: texto = QStringLiteral("não foi possível renomear o arquivo temporário"); break;
+    case ZIP_ER_CLOSE: texto = QStringLiteral("não foi possível fechar o arquivo"); break;
+    case ZIP_ER_SEEK: texto = QStringLiteral("erro de posicionamento no arquivo"); break;
+    case ZIP_ER_READ: texto = QStringLiteral("erro de leitura"); break;
+    case ZIP_ER_WRITE: texto = QStringLiteral("erro de gravação"); break;
+    case ZIP_ER_CRC: texto = QStringLiteral("CRC de uma entrada não confere"); break;
+    case ZIP_ER_ZIPCLOSED: texto = QStringLiteral("o arquivo compactado foi fechado"); break;
+    case ZIP_ER_NOENT: texto = QStringLiteral("entrada inexistente"); break;
+    case ZIP_ER_EXISTS: texto = QStringLiteral("duas entradas com o mesmo nome"); break;
+    case ZIP_ER_OPEN: texto = QStringLiteral("não foi possível abrir o arquivo"); break;
+    case ZIP_ER_TMPOPEN: texto = QStringLiteral("não foi possível criar o arquivo temporário"); break;
+    case ZIP_ER_ZLIB: texto = QStringLiteral("dados compactados inválidos"); break;
+    case ZIP_ER_MEMORY: texto = QStringLiteral("memória insuficiente"); break;
+    case ZIP_ER_CHANGED: texto = QStringLiteral("a entrada foi alterada"); break;
+    case ZIP_ER_COMPNOTSUPP: texto = QStringLiteral("método de compressão não suportado"); break;
+    case ZIP_ER_EOF: texto = QStringLiteral("fim inesperado dos dados"); break;
+    case ZIP_ER_INVAL: texto = QStringLiteral("nome ou dado inválido"); break;
+    case ZIP_ER_NOZIP: texto = QStringLiteral("não é um arquivo compactado zip"); break;
+    case ZIP_ER_INTERNAL: texto = QStringLiteral("falha interna da biblioteca de compactação"); break;
+    case ZIP_ER_INCONS: texto = QStringLiteral("estrutura inconsistente"); break;
+    case ZIP_ER_REMOVE: texto = QStringLiteral("não foi possível remover o arquivo"); break;
+    case ZIP_ER_DELETED: texto = QStringLiteral("a entrada foi excluída"); break;
+    case ZIP_ER_ENCRNOTSUPP: texto = QStringLiteral("método de criptografia não suportado"); break;
+    case ZIP_ER_RDONLY: texto = QStringLiteral("o arquivo só permite leitura"); break;
+    case ZIP_ER_NOPASSWD: texto = QStringLiteral("senha não informada"); break;
+    case ZIP_ER_WRONGPASSWD: texto = QStringLiteral("senha incorreta"); break;
+    case ZIP_ER_OPNOTSUPP: texto = QStringLiteral("operação não suportada"); break;
+    case ZIP_ER_INUSE: texto = QStringLiteral("o recurso está em uso"); break;
+    case ZIP_ER_TELL: texto = QStringLiteral("erro ao ler a posição no arquivo"); break;
+    case ZIP_ER_COMPRESSED_DATA: texto = QStringLiteral("dados compactados inválidos"); break;
+    default: texto = QStringLiteral("erro %1 da biblioteca de compactação").arg(code); break;
+    }
+    if (sistema != 0)
+        texto += QStringLiteral(": ") + motivoSistema(sistema);
+    return texto;
+}
+
+QString zipErrorText(const zip_error_t *erro)
+{
+    const int sistema = zip_error_system_type(erro) == ZIP_ET_SYS ? zip_error_code_system(erro) : 0;
+    return zipErrorText(zip_error_code_zip(erro), sistema);
 }
 
 //! A libzip source that streams a file and reports the clock's time as its own: libzip takes the
@@ -406,7 +447,7 @@ void ZipWriter::close()
             zip_set_file_compression(za, i, ZIP_CM_DEFLATE, zip_uint32_t(m_level)) < 0)
             abandon(cannot);
         if (!m_password.isEmpty() && zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, m_password.constData()) < 0)
-            abandon(cannot + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za)));
+            abandon(cannot + QStringLiteral(": ") + zipErrorText(zip_get_error(za)));
     }
     if (m_items.empty()) {
         // libzip writes no file for an empty archive; an empty archive is its end record alone.
@@ -423,7 +464,7 @@ void ZipWriter::close()
         if (zip_error_system_type(erro) == ZIP_ET_SYS && isDiskFullErrno(zip_error_code_system(erro)))
             notaDiscoCheio();
         abandon(cannot + QStringLiteral(": ") +
-                (streamFailure.isEmpty() ? QString::fromUtf8(zip_strerror(za)) : streamFailure));
+                (streamFailure.isEmpty() ? zipErrorText(erro) : streamFailure));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "periods/matriz_obrigatoriedade.h"
 #include "periods/perfis_contribuinte.h"
 #include "platform/errors/errors.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
 #include "rules/criticas_zet.h"
@@ -867,7 +868,13 @@ void TFrmValidarArquivo::executa()
         fEsperaUsuario += espera.elapsed();
         return sim;
     };
-    o.CedeVez = [] { bombeia(); };
+    // Asked by the system to end: the import stops at its next record and is undone; the window
+    // closes once it has.
+    o.CedeVez = [] {
+        bombeia();
+        if (encerramentoPedido())
+            throw EImportacaoInterrompida(QStringLiteral("A importação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    };
     o.Progresso = [this](const QString &t) {
         processando(t);
         bombeia();
@@ -897,8 +904,16 @@ void TFrmValidarArquivo::executa()
     };
     o.Ambiente.Progresso = [](int, int, const QString &) { bombeia(); };
 
-    fResultado = TImportacaoArquivo(d).Executa(o);
+    {
+        const TTrabalhoEmCurso trabalho;
+        fResultado = TImportacaoArquivo(d).Executa(o);
+    }
     const TResultadoImportacaoArquivo &r = fResultado;
+    if (r.Interrompido) {
+        // The program is ending: no box to hold it up.
+        processando(r.Erro);
+        return;
+    }
     // "Início", "Fim" and "Tempo gasto" count the work only: the time the user took to answer
     // the questions moves neither the end nor the time spent.
     const auto fim = [&] {

@@ -1,13 +1,15 @@
 // The installed program meets the faults of a user's machine as they come: a data disk that is
 // full at the start or fills during an import (a small tmpfs of the test's own, or where it cannot
-// mount one the full-disk shim preloaded into the program), a SIGTERM in each pass of an import,
-// what a killed run left in the temporary folder, and bytes no record file may carry.
+// mount one the full-disk shim preloaded into the program), the same with /tmp on that disk and no
+// runtime folder, SIGTERM, SIGINT and SIGHUP at each step of a start and of an import, what a
+// killed run left in the temporary folder, and bytes no record file may carry.
 
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "apps/tavir/tests/programa_instalado.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -192,6 +195,220 @@ TEST(ProgramaTavirFalhas, InicioRemoveOsArquivosTemporariosDeUmaExecucaoMorta)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(dados + s("/Temp")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+//! The signals a user or the system sends to end a program, by name for the traces.
+struct Sinal
+{
+    int numero;
+    const char *nome;
+};
+const Sinal kSinais[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+
+//! Starts the program, waits for `quando` in what it writes (a step it reports) and sends it the
+//! signal there; what it wrote (both outputs, in order) is the result's saida.
+Saida sinalizaEm(const QStringList &argumentos, const QProcessEnvironment &env, const char *quando, int sinal)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(s(TAVIR_PROGRAMA), argumentos);
+    if (!p.waitForStarted(30000))
+        return {};
+    QByteArray saida;
+    while (!saida.contains(quando) && p.state() == QProcess::Running) {
+        p.waitForReadyRead(1000);
+        saida += p.readAll();
+    }
+    const bool chegou = saida.contains(quando);
+    if (chegou && p.state() == QProcess::Running)
+        ::kill(pid_t(p.processId()), sinal);
+    Saida r = esperaPrograma(p, s(TAVIR_PROGRAMA));
+    r.saida.prepend(QString::fromLocal8Bit(saida + p.readAll()));
+    if (!chegou)
+        r.erros.prepend(s("o programa não chegou a \"") + s(quando) + s("\"\n"));
+    return r;
+}
+
+//! What no ending in order may show: an abort, the engine's own English, a write error.
+void semAbortoNemTextoDoBanco(const Saida &r)
+{
+    EXPECT_TRUE(r.normal) << "terminou por um sinal: " << texto(r);
+    for (const char *proibido : {"terminate called", "connection shutdown", "Bus error", "Erro na gravação", "Falha no processo"})
+        EXPECT_FALSE((r.saida + r.erros).contains(s(proibido))) << proibido << "\n" << texto(r);
+}
+
+// With no runtime folder of the session (no XDG_RUNTIME_DIR nor /run/user) and /tmp on the small
+// data disk, as under su, cron or a container: a start and an import on that disk, full or filling,
+// end with a sentence and a code, never with a bus error of the engine's mapped files. Run in a
+// private mount namespace of its own, where /tmp and the data folder are one small tmpfs.
+TEST(ProgramaTavirFalhas, DiscoCheioSemPastaDeExecucaoDaSessaoNuncaTerminaPorSinal)
+{
+    const QString arquivo = geraArquivo(s("disco_sem_sessao.txt"), {s("--linhas"), s("40000"), s("--semente"), s("5"), s("--mes"), s("5")});
+    const struct
+    {
+        const char *caso;
+        qint64 livre;
+        bool importa;
+        QStringList aceitos;
+    } casos[] = {
+        {"início sem espaço", 0, false, {s("Não há espaço em disco")}},
+        {"início com 1,1 MB", 1100 * 1024, false, {s("TAVIR iniciado."), s("Não há espaço em disco")}},
+        {"importação com 3 MB", 3 * 1024 * 1024, true,
+         {s("Não há espaço em disco para gravar as informações do arquivo. Libere espaço no disco da pasta de dados e importe o "
+            "arquivo novamente.")}},
+    };
+    // The namespace's mounts vanish with it: the script says how each program ended.
+    const QString roteiro = s(
+        "set -u\n"
+        "mount -t tmpfs -o size=64m,mode=0755 tmpfs /mnt || exit 77\n"
+        "mkdir -p /mnt/tmp /mnt/dados && chmod 1777 /mnt/tmp\n"
+        "cp \"$ARQUIVO\" /mnt/entrada.txt\n"
+        "mount --bind /mnt/tmp /tmp || exit 77\n"
+        "if [ -d /run/user ]; then mount -t tmpfs -o size=1m tmpfs /run/user || exit 77; fi\n"
+        "unset XDG_RUNTIME_DIR\n"
+        "export TAVIR_HOME=/mnt/dados TMPDIR=/tmp\n"
+        "\"$PROGRAMA\" --sem-janela >/dev/null 2>&1; echo \"preparo=$?\"\n"
+        "dd if=/dev/zero of=/mnt/enchimento bs=64k 2>/dev/null\n"
+        "[ \"$LIVRE\" -gt 0 ] && truncate -s \"-$LIVRE\" /mnt/enchimento\n"
+        "if [ \"$IMPORTA\" = 1 ]; then \"$PROGRAMA\" --sem-janela --importar /mnt/entrada.txt; else \"$PROGRAMA\" --sem-janela; fi\n"
+        "echo \"cheio=$?\"\n"
+        "rm -f /mnt/enchimento\n"
+        "\"$PROGRAMA\" --sem-janela >/dev/null 2>&1; echo \"depois=$?\"\n"
+        "ls /mnt/tmp | grep -c '^tavir-run-' | sed 's/^/travas_no_disco=/'\n");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(s("PROGRAMA"), s(TAVIR_PROGRAMA));
+        env.insert(s("ARQUIVO"), arquivo);
+        env.insert(s("LIVRE"), QString::number(c.livre));
+        env.insert(s("IMPORTA"), c.importa ? s("1") : s("0"));
+        env.insert(s("TAVIR_ESCRITA_FORCADA"), s("0"));
+        const Saida r = executaPrograma(s("unshare"), {s("-m"), s("--propagation"), s("private"), s("sh"), s("-c"), roteiro}, env);
+        if (r.codigo == 77 || (r.codigo != 0 && r.erros.contains(s("unshare"))))
+            GTEST_SKIP() << "sem um espaço de montagens próprio: " << texto(r);
+        ASSERT_TRUE(r.saida.contains(s("preparo=0"))) << texto(r);
+        // Code 1 and a sentence, or (with room enough for the start) a start.
+        const QRegularExpression cheio(s("cheio=(\\d+)"));
+        const QRegularExpressionMatch m = cheio.match(r.saida);
+        ASSERT_TRUE(m.hasMatch()) << texto(r);
+        const int codigo = m.captured(1).toInt();
+        EXPECT_TRUE(codigo == 0 || codigo == 1) << "código " << codigo << "\n" << texto(r);
+        bool dito = false;
+        for (const QString &aceito : c.aceitos)
+            dito = dito || (r.saida + r.erros).contains(aceito);
+        EXPECT_TRUE(dito) << texto(r);
+        if (!c.importa)
+            EXPECT_EQ(codigo == 0, r.saida.contains(s("TAVIR iniciado."))) << texto(r);
+        else
+            EXPECT_EQ(codigo, 1) << texto(r);
+        EXPECT_FALSE(r.erros.contains(s("Bus error"))) << texto(r);
+        EXPECT_TRUE(r.saida.contains(s("depois=0"))) << texto(r);
+        // The engine's lock folder was never on that disk.
+        EXPECT_TRUE(r.saida.contains(s("travas_no_disco=0"))) << texto(r);
+    }
+}
+
+// A request to end at each step of a start, the first (the database is made) and a later one:
+// the step finishes, the program says it did not start and ends with its own code; one that comes
+// after the start ends it as a start does. The next start finds the database whole.
+TEST(ProgramaTavirFalhas, SinalDuranteOInicioTerminaEmOrdem)
+{
+    const struct
+    {
+        const char *quando;
+        bool primeiro;
+        int codigo;
+    } casos[] = {
+        {"Inicializando...", true, 1},
+        {"Carregando contexto...", true, 1},
+        {"Inicializando...", false, 1},
+        {"Carregando contexto...", false, 1},
+        {"TAVIR iniciado.", false, 0},
+    };
+    for (const Sinal &sinal : kSinais)
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(sinal.nome) + " em " + c.quando + (c.primeiro ? " (primeiro início)" : ""));
+            const QString dados = tempDir() + QStringLiteral("/sinal_inicio_%1_%2").arg(sinal.numero).arg(qHash(QString::fromUtf8(c.quando)) ^ c.primeiro);
+            QDir(dados).removeRecursively();
+            const QProcessEnvironment env = ambientePrograma(dados, tempDir() + s("/tmp_falhas"));
+            QStringList antes;
+            if (!c.primeiro) {
+                const Saida inicio = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, env);
+                ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+                antes = contagens(dados + s("/TAVIR.fdb"));
+            }
+            const Saida r = sinalizaEm({s("--sem-janela")}, env, c.quando, sinal.numero);
+            semAbortoNemTextoDoBanco(r);
+            EXPECT_EQ(r.codigo, c.codigo) << texto(r);
+            EXPECT_EQ(r.saida.contains(s("O início do TAVIR foi interrompido: o sistema pediu o encerramento do TAVIR.")), c.codigo == 1)
+                << texto(r);
+            EXPECT_EQ(arquivosTemp(dados), QStringList{});
+            const Saida depois = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, env);
+            EXPECT_EQ(depois.codigo, 0) << texto(depois);
+            if (!c.primeiro)
+                EXPECT_EQ(contagens(dados + s("/TAVIR.fdb")), antes);
+        }
+}
+
+// With the window, a request to end as the first start makes the database (the engine has just
+// taken its own handlers): the start gives way and the program ends with its code, never an abort.
+TEST(ProgramaTavirFalhas, SinalDuranteOInicioComJanelaTerminaEmOrdem)
+{
+    for (const Sinal &sinal : kSinais) {
+        SCOPED_TRACE(sinal.nome);
+        const QString dados = tempDir() + QStringLiteral("/sinal_janela_%1").arg(sinal.numero);
+        QDir(dados).removeRecursively();
+        const QString captura = tempDir() + QStringLiteral("/sinal_janela_%1.png").arg(sinal.numero);
+        QProcess p;
+        p.setProcessEnvironment(ambientePrograma(dados, tempDir() + s("/tmp_falhas"), true));
+        p.start(s(TAVIR_PROGRAMA), {s("--captura-tela"), captura});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // The database file appears as the engine makes it.
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!QFileInfo::exists(dados + s("/TAVIR.fdb")) && p.state() == QProcess::Running && relogio.elapsed() < 120000)
+            p.waitForFinished(5);
+        ASSERT_TRUE(QFileInfo::exists(dados + s("/TAVIR.fdb")));
+        if (p.state() == QProcess::Running)
+            ::kill(pid_t(p.processId()), sinal.numero);
+        const Saida r = esperaPrograma(p, s(TAVIR_PROGRAMA));
+        semAbortoNemTextoDoBanco(r);
+        EXPECT_EQ(r.codigo, 0) << texto(r);
+        const Saida depois = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, ambientePrograma(dados, tempDir() + s("/tmp_falhas")));
+        EXPECT_EQ(depois.codigo, 0) << texto(depois);
+    }
+}
+
+// A request to end in each pass of an import over a database that already holds a period: the
+// import is undone as a failure would be, the program says so and ends with code 1, nothing of the
+// file stays, and the next start finds the database as it was.
+TEST(ProgramaTavirFalhas, SinalDuranteAImportacaoDesfazEAvisa)
+{
+    const QString primeiro = geraArquivo(s("sinal_base.txt"), {s("--linhas"), s("300"), s("--semente"), s("2"), s("--mes"), s("3")});
+    const QString arquivo = geraArquivo(s("sinal_importacao.txt"), {s("--linhas"), s("60000"), s("--semente"), s("9"), s("--mes"), s("7")});
+    for (const Sinal &sinal : kSinais)
+        for (const char *quando : {"Lendo arquivo...", "Importando..."}) {
+            SCOPED_TRACE(std::string(sinal.nome) + " em " + quando);
+            const QString dados = tempDir() + QStringLiteral("/sinal_importacao_%1_%2").arg(sinal.numero).arg(qHash(QString::fromUtf8(quando)));
+            QDir(dados).removeRecursively();
+            const QProcessEnvironment env = ambientePrograma(dados, tempDir() + s("/tmp_falhas"));
+            const Saida base = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), primeiro}, env);
+            ASSERT_EQ(base.codigo, 0) << texto(base);
+            const QString banco = dados + s("/TAVIR.fdb");
+            const QStringList antes = contagens(banco);
+            const Saida r = sinalizaEm({s("--sem-janela"), s("--importar"), arquivo}, env, quando, sinal.numero);
+            semAbortoNemTextoDoBanco(r);
+            EXPECT_EQ(r.codigo, 1) << texto(r);
+            EXPECT_TRUE(r.saida.contains(s("A importação foi interrompida: o sistema pediu o encerramento do TAVIR."))) << texto(r);
+            EXPECT_FALSE(r.saida.contains(s("Processo de importação concluído"))) << texto(r);
+            EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTOPENDENTE")), QStringList{s("0")}) << texto(r);
+            EXPECT_EQ(contagens(banco), antes);
+            EXPECT_EQ(arquivosTemp(dados), QStringList{});
+            const Saida depois = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, env);
+            EXPECT_EQ(depois.codigo, 0) << texto(depois);
+            EXPECT_EQ(contagens(banco), antes);
+        }
 }
 
 // A byte no record file may carry is refused with the critique of its line, record, field and

@@ -15,7 +15,10 @@
 
 #include <ibase.h>
 #include <iberror.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavir;
 
@@ -538,4 +541,62 @@ TEST_F(FbDatabase, ACopyPutInPlaceIsWholeOrNothingAndNeverReplacesADatabase)
     QFile existente(banco);
     ASSERT_TRUE(existente.open(QIODevice::ReadOnly));
     EXPECT_EQ(existente.readAll(), QByteArray("existente"));
+}
+
+// The lock folders of data folders no running program uses go; one whose marker or engine file a
+// program holds stays, and so do this run's own, links and other names.
+TEST(FbLockFolders, OnlyTheUnusedOnesAreRemoved)
+{
+    const QString raiz = test::tempDir() + QStringLiteral("/travas");
+    QDir(raiz).removeRecursively();
+    const auto cria = [&](const QString &nome, const QStringList &arquivos) {
+        const QString pasta = raiz + QLatin1Char('/') + nome;
+        EXPECT_TRUE(QDir().mkpath(pasta));
+        for (const QString &a : arquivos) {
+            QFile f(pasta + QLatin1Char('/') + a);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return pasta;
+    };
+    // Held as a running program holds them: a shared lock on a descriptor of its own.
+    std::vector<int> seguros;
+    const auto segura = [&](const QString &arquivo) {
+        const int fd = ::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+        seguros.push_back(fd);
+    };
+    const struct
+    {
+        const char *nome;
+        QStringList arquivos;
+        const char *seguro; // the file held, or none
+        bool fica;
+    } casos[] = {
+        {"trava-fe00-1", {QStringLiteral("em-uso"), QStringLiteral("fb_init")}, nullptr, false},
+        {"trava-fe00-2", {QStringLiteral("fb_init"), QStringLiteral("fb_lock_x")}, nullptr, false},
+        {"trava-fe00-3", {QStringLiteral("em-uso"), QStringLiteral("fb_init")}, "em-uso", true},
+        {"trava-fe00-4", {QStringLiteral("fb_init"), QStringLiteral("fb_lock_x")}, "fb_lock_x", true},
+        {"trava-fe00-5", {}, nullptr, false},
+        {"propria-fe00-6", {}, nullptr, true},
+        {"trava-fe00-7", {QStringLiteral("em-uso")}, nullptr, true}, // this run's own
+    };
+    for (const auto &c : casos) {
+        const QString pasta = cria(QString::fromLatin1(c.nome), c.arquivos);
+        if (c.seguro)
+            segura(pasta + QLatin1Char('/') + QString::fromLatin1(c.seguro));
+    }
+    const QString alvo = cria(QStringLiteral("fora"), {QStringLiteral("fb_init")});
+    ASSERT_TRUE(QFile::link(alvo, raiz + QStringLiteral("/trava-link")));
+
+    EXPECT_EQ(FbEnvironment::removeUnusedLockDirs(raiz, raiz + QStringLiteral("/trava-fe00-7")), 3);
+    for (const auto &c : casos)
+        EXPECT_EQ(QFileInfo(raiz + QLatin1Char('/') + QString::fromLatin1(c.nome)).isDir(), c.fica) << c.nome;
+    EXPECT_TRUE(QFileInfo(raiz + QStringLiteral("/trava-link")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(alvo + QStringLiteral("/fb_init")));
+    EXPECT_EQ(QDir(raiz).entryList({QStringLiteral(".removendo-*")}, QDir::Dirs | QDir::Hidden), QStringList{});
+    for (const int fd : seguros)
+        ::close(fd);
+    // Once let go, they go too.
+    EXPECT_EQ(FbEnvironment::removeUnusedLockDirs(raiz, raiz + QStringLiteral("/trava-fe00-7")), 2);
 }

@@ -132,3 +132,73 @@ TEST(AppPaths, NamedInstallationFolderIsWhereReadsFallBack)
     EXPECT_EQ(AppPaths::defineInstallDir(QString()), pasta);
     EXPECT_EQ(AppPaths::installDir(), executavel);
 }
+
+// Without a session's runtime folder the program's own goes to memory-backed storage, private;
+// a named one of this user is used as it is, and a name that is no folder of ours is passed over.
+TEST(AppPaths, RuntimeFolderWithoutASessionsOneIsInMemory)
+{
+    const QString sistema = QStringLiteral("/run/user/") + QString::number(getuid());
+    if (QFileInfo(sistema).isDir())
+        GTEST_SKIP() << "esta sessão tem " << sistema.toStdString();
+    if (!AppPaths::emMemoria(QStringLiteral("/dev/shm")))
+        GTEST_SKIP() << "sem /dev/shm em memória";
+    const QByteArray salvo = qgetenv("XDG_RUNTIME_DIR");
+    const QString propria = tavir::test::tempDir() + QStringLiteral("/sessao");
+    QDir().mkpath(propria);
+    const QString naMemoria = QStringLiteral("/dev/shm/tavir-run-") + QString::number(getuid());
+    const struct
+    {
+        const char *xdg;
+        QString esperado;
+    } casos[] = {
+        {nullptr, naMemoria},
+        {"relativa/sessao", naMemoria},
+        {"/nao/existe/sessao", naMemoria},
+        {"", naMemoria},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(sem XDG_RUNTIME_DIR)");
+        if (c.xdg)
+            qputenv("XDG_RUNTIME_DIR", c.xdg);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString pasta = AppPaths::runtimeDir();
+        EXPECT_EQ(pasta, c.esperado);
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(pasta).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(AppPaths::emMemoria(pasta));
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(propria));
+    EXPECT_EQ(AppPaths::runtimeDir(), propria + QStringLiteral("/tavir"));
+    if (salvo.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", salvo);
+    EXPECT_FALSE(AppPaths::emMemoria(QStringLiteral("/proc")));
+    EXPECT_FALSE(AppPaths::emMemoria(QStringLiteral("/nao/existe")));
+}
+
+// The data folder's Temp is private as it is made, whatever the umask; other folders follow it.
+TEST(AppPaths, TempFolderIsPrivateFromItsMaking)
+{
+    const mode_t antes = umask(022);
+    const struct
+    {
+        QString pasta;
+        unsigned modo;
+    } casos[] = {
+        {AppPaths::tempDir(), 0700u},
+        {AppPaths::tempDir() + QStringLiteral("/"), 0700u},
+        {AppPaths::userDataDir() + QStringLiteral("/Outra"), 0755u},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.pasta.toStdString());
+        QDir(c.pasta).removeRecursively();
+        ASSERT_TRUE(AppPaths::makeFolder(c.pasta));
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(c.pasta).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.modo);
+    }
+    umask(antes);
+}

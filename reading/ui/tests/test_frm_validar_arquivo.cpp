@@ -12,6 +12,7 @@
 #include "platform/ui/dialogos.h"
 #include "media/arquivo_gerado.h"
 #include "reading/ui/frm_validar_arquivo.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "rules/criticas_zet.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "util/ini_file.h"
@@ -33,6 +34,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
 
 #include <ctime>
 #include <iostream>
@@ -660,6 +664,54 @@ double cpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// The system asks the program to end while the window imports: the request waits for the import,
+// which stops at its next record and is undone as a failure would be, without a box to hold the
+// close up; then the window's close is called once.
+TEST_F(FormValidarArquivo, PedidoDeEncerramentoDuranteAImportacaoDesfazEDepoisFecha)
+{
+    const QString arquivo = arquivoCompleto(s("encerramento.txt"), 10, 43, 60000);
+    const QStringList antes = todasAsLinhas();
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, arquivo);
+    std::vector<bool> comTrabalho;
+    int fechos = 0;
+    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
+    for (const char *quando : {"Lendo arquivo...", "Importando..."}) {
+        SCOPED_TRACE(quando);
+        // Each its own request: the handlers and the request go as they came when it goes.
+        const TSinalEncerramento sinal([&] { comTrabalho.push_back(TTrabalhoEmCurso::algum()); });
+        bool enviado = false;
+        QTimer t;
+        t.setInterval(5);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (!enviado && f.EmExecucao() && f.lblProcessando->text().startsWith(QString::fromUtf8(quando))) {
+                enviado = true;
+                std::raise(SIGTERM);
+            }
+        });
+        comTrabalho.clear();
+        fechos = 0;
+        caixas.clear();
+        t.start();
+        f.NavItemValidar->trigger();
+        t.stop();
+        ASSERT_TRUE(enviado);
+        EXPECT_TRUE(f.UltimoResultado().Interrompido);
+        EXPECT_EQ(f.UltimoResultado().Erro, s("A importação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+        EXPECT_EQ(f.lblProcessando->text(), f.UltimoResultado().Erro);
+        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+        EXPECT_EQ(f.Movimento(), 0);
+        EXPECT_TRUE(todasAsLinhas() == antes) << "the rows changed";
+        EXPECT_EQ(comTrabalho, std::vector<bool>{true});
+        QElapsedTimer espera;
+        espera.start();
+        while (fechos == 0 && espera.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(fechos, 1);
+    }
+    TTrabalhoEmCurso::aoTerminar({});
 }
 
 TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
