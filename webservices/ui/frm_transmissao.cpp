@@ -605,9 +605,10 @@ bool TFrmTransmissao::transmitirArquivoValidado(TArquivosGerados *pArquivosGerad
     frm.m_configOrigem = frm.configuracao(pUF);
     frm.Documento->lblCNPJ->setText(pCNPJ);
     frm.Documento->lblIE->setText(pIE);
-    // MM/YYYY kept as YYYYMM.
+    // Shown as the normal mode shows it, MM/YYYY; a period given as YYYYMM is turned round.
     const QString periodo = pPeriodo.trimmed();
-    frm.Documento->lblPeriodo->setText(periodo.size() == 7 ? periodo.mid(3, 4) + periodo.left(2) : periodo);
+    frm.Documento->lblPeriodo->setText(periodo.size() == 6 && !periodo.contains(QLatin1Char('/')) ? periodo.mid(4, 2) + QLatin1Char('/') + periodo.left(4)
+                                                                                                   : periodo);
     frm.Documento->lblNomeEmpresa->setText(pNomeEmpresa);
     frm.Documento->lblUF->setText(pUF);
     frm.Documento->lblDocumentos->setText(ftTxt("DeSTDA"));
