@@ -431,6 +431,8 @@ bool TFrmTransmissao::verificaAtualizacaoPadrao()
     TFrmAtualizarTAVIR frm(this, ServicosAtualizacao() ? ServicosAtualizacao()() : TServicosAtualizacao{});
     frm.exec();
     EncerrarPrograma = frm.EncerrarPrograma();
+    // The window says itself that the check failed.
+    m_falhaAtualizacaoAvisada = !frm.Atualizou;
     return frm.Atualizou;
 }
 
@@ -504,6 +506,7 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
             // 7
             status(ftTxt("Atualizando Sistema..."));
             EncerrarPrograma = false;
+            m_falhaAtualizacaoAvisada = false;
             const bool atualizou = VerificaAtualizacao ? VerificaAtualizacao() : verificaAtualizacaoPadrao();
             if (EncerrarPrograma) {
                 // The updater waits for this program to end: no failure to report.
@@ -516,7 +519,9 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
                 return;
             }
             if (!atualizou) {
-                MessageBox(this, ftTxt("Não foi possível verificar a atualização do TAVIR!"), QString(), TIconeMensagem::Erro);
+                if (!m_falhaAtualizacaoAvisada)
+                    MessageBox(this, ftTxt("Não foi possível verificar a atualização do TAVIR!"), QString(), TIconeMensagem::Erro);
+                status(ftTxt("Não foi possível verificar a atualização do TAVIR!"));
                 NavItemIniciarProcessamento->setEnabled(true);
                 return;
             }

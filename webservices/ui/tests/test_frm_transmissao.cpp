@@ -354,7 +354,8 @@ TEST_F(FrmTransmissaoTeste, VerificacaoDeAtualizacaoPeloWebService)
     aceita(s("BA"));
     auto f = abre(true);
     f->NavItemIniciarProcessamento->trigger();
-    EXPECT_TRUE(caixas.contains(s("Não foi possível verificar a atualização do TAVIR!"))) << caixas.join(s(" / ")).toStdString();
+    // Said once, by the update window: the delivery window does not say it again.
+    EXPECT_EQ(caixas.count(s("Não foi possível verificar a atualização do TAVIR!")), 1) << caixas.join(s(" / ")).toStdString();
     for (const PedidoRecebido &r : pedidosRecebidos(*servidor))
         EXPECT_EQ(r.operacao, s("obterVersoesTAVIR"));
     EXPECT_EQ(transmissoes(s("AL")), s("0"));
