@@ -1,5 +1,7 @@
 #include "reading/ui/frm_validar_arquivo.h"
 
+#include "platform/ui/aviso_fechar.h"
+
 #include "reading/ui/painel_criticas.h"
 
 #include "database/datamodules/dm.h"
@@ -17,6 +19,7 @@
 #include "rules/criticas_zet.h"
 #include "util/ini_file.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -897,6 +900,12 @@ void TFrmValidarArquivo::executa()
     };
     o.Ambiente.Progresso = [](int, int, const QString &) { bombeia(); };
 
+    // The main window's close button names the work while it runs.
+    QWidget *janela = window();
+    janela->setProperty(TAvisoFecharComFormAberto::kTrabalhoEmAndamento,
+                        (ModoImportacao() ? QStringLiteral("importação do arquivo ") : QStringLiteral("validação do arquivo "))
+                            + QFileInfo(fArquivo).fileName());
+    const auto limpa = qScopeGuard([janela] { janela->setProperty(TAvisoFecharComFormAberto::kTrabalhoEmAndamento, QVariant()); });
     fResultado = TImportacaoArquivo(d).Executa(o);
     const TResultadoImportacaoArquivo &r = fResultado;
     // "Início", "Fim" and "Tempo gasto" count the work only: the time the user took to answer
