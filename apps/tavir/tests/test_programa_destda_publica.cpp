@@ -442,6 +442,9 @@ const char *const kSoma9900 = "E- 9900: a soma das quantidades dos registros 990
 const char *const kContagem9900 = "E- 9900.QTD_LIN_BLC: a quantidade difere do número de linhas do registro indicado em "
                                   "9900.LIN_BLC (ou o registro não está no arquivo).";
 
+const char *const kIndGef = "E- G020.IND_GEF: na DeSTDA informe 2 quando o arquivo tiver registro G600, G610 ou G620 e 9 quando "
+                           "não tiver.";
+
 const CasoErro kErros[] = {
     {"G600DiferenteDaSomaDosG605", &proprioEstado, [](QStringList &l) { muda(l, "G600", 2, s("1400,00")); }, {},
      {{"G600", "G600", "", "E- G600.VL_TOT_NF: o valor difere da soma de VL_TOT_ANTC_NF dos registros G605."}}},
@@ -508,6 +511,13 @@ const CasoErro kErros[] = {
        "E- 0001.IND_DAD: informe 0 quando o bloco 0 tiver registros além de 0000, 0001 e 0990 e 1 quando não tiver."}}},
     {"Bloco9ComDadosMarcadoSemDados", &proprioEstado, {}, [](QStringList &l) { muda(l, "9001", 2, s("1")); },
      {{"9990", "9990", "QTD_LIN_9", "E- 9001.IND_DAD: informe 0 quando o bloco 9 tiver registros 9900 e 1 quando não tiver."}}},
+    // G020.IND_GEF follows the totals: 2 with G600, G610 or G620, 9 without.
+    {"IndGefSemDadosComTotais", &proprioEstado, [](QStringList &l) { muda(l, "G020", 2, s("9")); }, {},
+     {{"G990", "G990", "QTD_LIN_G", kIndGef}}},
+    {"IndGefDoIcmsNaDeSTDA", &proprioEstado, [](QStringList &l) { muda(l, "G020", 2, s("1")); }, {},
+     {{"G990", "G990", "QTD_LIN_G", kIndGef}}},
+    {"IndGefComDadosSemTotais", &proprioEstado, [](QStringList &l) { tira(l, "|G6"); }, {},
+     {{"G990", "G990", "QTD_LIN_G", kIndGef}}},
     {"DataInicialDoG020ForaDoArquivo", &proprioEstado, [](QStringList &l) { muda(l, "G020", 3, s("02052024")); }, {},
      {{"G020", "G020", "DT_INI", "E- G020.DT_INI: a data inicial deve ser igual à data inicial do arquivo (0000.DT_INI)."}}},
     {"DataFinalDoG020ForaDoArquivo", &proprioEstado, [](QStringList &l) { muda(l, "G020", 4, s("30052024")); }, {},
