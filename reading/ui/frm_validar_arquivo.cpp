@@ -20,6 +20,7 @@
 #include "util/ini_file.h"
 
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -845,6 +846,12 @@ void TFrmValidarArquivo::executa()
     const QString tituloSituacao = QStringLiteral("Situação");
     GrpSituacao->setTitle(tituloSituacao);
     processando(QStringLiteral("Aguardando inicio do processamento."));
+    // The progress where the user sees it: a page shorter than the form scrolls to it.
+    for (QWidget *w = GrpSituacao->parentWidget(); w; w = w->parentWidget())
+        if (auto *rolagem = qobject_cast<QScrollArea *>(w)) {
+            rolagem->ensureWidgetVisible(GrpSituacao, 0, 0);
+            break;
+        }
 
     // The file a validation may hand to the transmission, under its capsule's name.
     fArquivosGerados = std::make_unique<TArquivosGerados>();
