@@ -121,6 +121,15 @@ void TfrmLancNFS::showEvent(QShowEvent *e)
     m_mostrado = true;
     if (Padrao.codigo(m_saida ? 48 : 35))
         restringeModelosISS(Padrao, dlcCOD_MOD, QStringLiteral("01,03"));
+    const std::pair<const char *, const char *> colunas[] = {{"T251_NUM_DOC", "Nº"},   {"T251_DT_DOC", "Data Entrada"},
+                                                             {"T251_SER", "Série"},    {"T251_SUB", "Sub Série"},
+                                                             {"T251_COD_MOD", "Espécie"}, {"T251_VL_CONT", "Valor Documento"}};
+    QStringList campos;
+    for (const auto &[campo, titulo] : colunas) {
+        TPadraoLancamento::tituloColuna(DbgPesquisa, QLatin1String(campo), QString::fromUtf8(titulo));
+        campos << QLatin1String(campo);
+    }
+    TPadraoLancamento::mostraColunas(DbgPesquisa, campos);
 }
 
 void TfrmLancNFS::closeEvent(QCloseEvent *e)
@@ -359,6 +368,13 @@ void TfrmISSSaldoApurado::showEvent(QShowEvent *e)
     if (!e->spontaneous())
         reabrePeriodoISS(Padrao.dm());
     TFrmGenFormManEditOBS::showEvent(e);
+    if (m_colunasPesquisa)
+        return;
+    m_colunasPesquisa = true;
+    // The balance's kind of total (where the layout has it) and its accounting value.
+    TPadraoLancamento::tituloColuna(DbgPesquisa, QStringLiteral("T265_IND_TOT"), QStringLiteral("Totalização"));
+    TPadraoLancamento::tituloColuna(DbgPesquisa, QStringLiteral("T265_VL_CONT"), QStringLiteral("Valor Contábil"));
+    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("T265_IND_TOT"), QStringLiteral("T265_VL_CONT")});
 }
 
 TfrmISSObrigacaoRecFilial::TfrmISSObrigacaoRecFilial(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)

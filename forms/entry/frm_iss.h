@@ -144,6 +144,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    bool m_colunasPesquisa = false;
 };
 
 //! The ISS owed per branch (record B475).

@@ -8,6 +8,7 @@
 #include "platform/ui/editores_dados.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QTableView>
 
 #include <algorithm>
@@ -63,6 +64,36 @@ TEST_F(LivrosISS, NotaDeServicosTemLadoTravadoEModelos01E03)
         EXPECT_EQ(chavesCombo(f.dlcCOD_MOD), QStringList{QStringLiteral("3A")});
     });
     EXPECT_TRUE(simplificada);
+}
+
+// The service invoices' search grid, for entries and for exits: number, date, series, sub-series,
+// kind and value, in that order.
+TEST_F(LivrosISS, PesquisaDasNotasDeServicosComAsColunasDoDocumento)
+{
+    const QStringList esperadas{QStringLiteral("Nº"),        QStringLiteral("Data Entrada"), QStringLiteral("Série"),
+                                QStringLiteral("Sub Série"), QStringLiteral("Espécie"),      QStringLiteral("Valor Documento")};
+    const auto visiveis = [](QTableView *g) {
+        QStringList out;
+        QHeaderView *h = g->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (const int l = h->logicalIndex(v); !g->isColumnHidden(l))
+                out << g->model()->headerData(l, Qt::Horizontal).toString();
+        return out;
+    };
+    int abertas = 0;
+    abre<TfrmLancNFSEntrada>(35, [&](TfrmLancNFSEntrada &f) {
+        ++abertas;
+        f.NavItemPesquisarClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visiveis(f.DbgPesquisa), esperadas);
+    });
+    abre<TfrmLancNFSSaida>(48, [&](TfrmLancNFSSaida &f) {
+        ++abertas;
+        f.NavItemPesquisarClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visiveis(f.DbgPesquisa), esperadas);
+    });
+    EXPECT_EQ(abertas, 2);
 }
 
 TEST_F(LivrosISS, ResumoDiarioMostraOsNomesDosIndicadoresESemAcoes)
