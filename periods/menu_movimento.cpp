@@ -41,6 +41,19 @@ TEstadoMenuMovimento AtualizarMenuPeloMovimento(const TFatosMenuMovimento &f)
     define({"btnTransmitir"}, aberto && bloqueado && e.podeTransmitir);
     define({"btnGerarRUX"}, aberto && bloqueado && e.podeTransmitir && f.TransmiteRUX && f.MovimentoDaUFOrigem);
     define({"btnGerarGNRE"}, aberto && bloqueado && f.GnrePermitida);
+    // A button left off by states whose guides are issued elsewhere says so.
+    {
+        QString hint = QStringLiteral("Gerar GNRE");
+        if (aberto && !f.GnrePermitida && !f.UfsGuiaNoPortal.isEmpty()) {
+            QString lista = f.UfsGuiaNoPortal.last();
+            if (f.UfsGuiaNoPortal.size() > 1)
+                lista = QStringList(f.UfsGuiaNoPortal.mid(0, f.UfsGuiaNoPortal.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" e ")
+                        + lista;
+            hint = QStringLiteral("As guias de %1 não são geradas pelo TAVIR: emita-as no portal da Secretaria da Fazenda do Estado.")
+                       .arg(lista);
+        }
+        e.Botoes[QStringLiteral("btnGerarGNRE")].Hint = hint;
+    }
     define({"btninserirghcms"}, aberto && f.SelecionadoAssinado && f.SelecionadoPossuiInfoGiam != QLatin1String("S"));
     define({"btnCalculosAutomaticos"}, aberto && !bloqueado);
 
@@ -91,6 +104,8 @@ TFatosMenuMovimento fatosMenuMovimento(TDM &pDM, bool pMovAberto)
     // The GNRE guides' entry: states of the period to which a guide can go.
     try {
         f.GnrePermitida = DMConsultasPesquisa && DMConsultasPesquisa->HabilitaGerarGNRE();
+        if (DMConsultasPesquisa)
+            f.UfsGuiaNoPortal = DMConsultasPesquisa->UFsSubstitutasSemGuia();
     } catch (const TavirError &) {
         f.GnrePermitida = false;
     }

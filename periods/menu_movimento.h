@@ -24,6 +24,8 @@ struct TFatosMenuMovimento
     bool Transmitido = false;
     //! The period's substitute inscriptions allow GNRE guides.
     bool GnrePermitida = false;
+    //! The period's substitute states whose guides their own portals issue (SP, RJ).
+    QStringList UfsGuiaNoPortal;
     //! Some UF of the period transmits by the RUX program.
     bool TransmiteRUX = false;
     //! The period is of the taxpayer's own UF.

@@ -637,9 +637,23 @@ bool TBaseTempBloco8::ComparaBaseTempBloco8(std::vector<TCriticaAdicao> &pCritic
         c.indiceCritica = ++indice;
         pCriticas.push_back(std::move(c));
     };
+    const std::size_t limite = std::size_t(std::max(0, LimiteCriticas));
+    const auto texto = [](const TLinha &l, const char *pRegistro) {
+        return QStringLiteral("Verificando correspondência entre dados da escrita escrita e a linha: %1 do registro %2.")
+            .arg(l.linha)
+            .arg(QLatin1String(pRegistro));
+    };
+    if (entradas.empty()) {
+        // No entries at all: every posting is missing its entry.
+        for (std::size_t il = 0; il < lancamentos.size() && pCriticas.size() - antes < limite; ++il) {
+            critica(lancamentos[il], true);
+            progresso(texto(lancamentos[il], "8535"));
+        }
+        return pCriticas.size() > antes;
+    }
     std::size_t ie = 0;
     std::size_t il = 0;
-    while (il < lancamentos.size()) {
+    while (il < lancamentos.size() && pCriticas.size() - antes < limite) {
         const TLinha &l = lancamentos[il];
         if (ie >= entradas.size() || l.chave() < entradas[ie].chave()) {
             critica(l, true);
@@ -652,7 +666,7 @@ bool TBaseTempBloco8::ComparaBaseTempBloco8(std::vector<TCriticaAdicao> &pCritic
             ++ie;
             ++il;
         }
-        progresso(QStringLiteral("Verificando correspondência entre dados da escrita escrita e a linha: %1 do registro 8530.").arg(l.linha));
+        progresso(texto(l, "8530"));
     }
     return pCriticas.size() > antes;
 }
@@ -735,6 +749,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
     if (menu == modo_adicao::Giam) {
         base = std::make_unique<TBaseTempBloco8>(m_dm, m, m_dm.Pastas().leitura(QStringLiteral("Dados/Banco_Vazio.fdb")),
                                                  PastaTemporaria.isEmpty() ? AppPaths::privateScratchDir() : PastaTemporaria);
+        base->LimiteCriticas = LimiteCriticasBloco8;
         validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
             if (ir && validador.QtdErrosValidacao() == 0)
                 base->PopulaBaseTempBloco8(*ir, validador.RecNoLinhaAtual().value_or(0));

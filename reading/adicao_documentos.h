@@ -125,6 +125,8 @@ public:
     //! Appends a critique for every posting without an entry and every matched posting whose
     //! partial values differ; true when at least one was written.
     bool ComparaBaseTempBloco8(std::vector<TCriticaAdicao> &pCriticas, const std::function<void(const QString &)> &pProgresso = {});
+    //! The most critiques one comparison writes.
+    int LimiteCriticas = 100000;
     //! Closes and deletes the copy; raises "Erro ao excluir base de dados temporária".
     void ExcluiBaseTempBloco8();
 
@@ -202,6 +204,8 @@ public:
     void AjustaTabelasCaldrim(int pMenu);
     //! The folder of the temporary database; the private temporary folder unless set.
     QString PastaTemporaria;
+    //! The most critiques the block-8 comparison of a GI-ICMS add lists.
+    int LimiteCriticasBloco8 = 100000;
 
 private:
     TDM &m_dm;

@@ -537,6 +537,7 @@ void TFrmPrincipal::FormCreate()
         if (TRibbonBotao *copia = botao(QStringLiteral("btnCopia")))
             copia->setEnabled(false);
     };
+    TfrmMovimento::JanelaPrincipal().Janela = [this]() -> QWidget * { return this; };
     TfrmMovimento::JanelaPrincipal().MostraSair = [this] {
         if (TAcao *sair = acao(QStringLiteral("actSair"))) {
             sair->setVisible(true);

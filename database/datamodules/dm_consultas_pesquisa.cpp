@@ -172,6 +172,24 @@ QStringList TDMConsultasPesquisa::ufsSemGuia()
     return ufs;
 }
 
+QStringList TDMConsultasPesquisa::UFsSubstitutasSemGuia()
+{
+    QStringList ufs;
+    if (!MecanismoGNREUF)
+        return ufs;
+    trabalho::TTransacao tr(m_dm.sqlCon);
+    trabalho::TComando c(m_dm.sqlCon);
+    c.linhas(QStringLiteral("select distinct T121_UF as UF from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = :M order by 1"),
+             {{"M", FbValue(m_dm.MovimentoAberto())}},
+             [&](const TDataSet &d) {
+                 const QString uf = d.FieldByName(QStringLiteral("UF")).AsString().trimmed();
+                 if (!uf.isEmpty() && MecanismoGNREUF(uf).trimmed() == QLatin1String("N"))
+                     ufs << uf;
+             });
+    tr.confirma();
+    return ufs;
+}
+
 void TDMConsultasPesquisa::ResgataUFNaoGeraGNRE()
 {
     QStringList quotadas;

@@ -45,6 +45,8 @@ public:
     //! True when the open period has data and a substitute registration in a state that issues
     //! GNRE guides.
     bool HabilitaGerarGNRE();
+    //! The open period's substitute states that issue no guide here (their own portals do).
+    QStringList UFsSubstitutasSemGuia();
     //! Rebuilds UFsNaoGNRE from the open period's own and substitute states.
     void ResgataUFNaoGeraGNRE();
     //! The client dataset of that name, or null.

@@ -1,5 +1,10 @@
 #include "forms/entry/frm_iss.h"
 
+#include "platform/ui/filtro_grade.h"
+#include "platform/ui/grade_agrupada.h"
+
+#include <QTreeView>
+
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "forms/entry/editores_lancamento.h"
@@ -116,6 +121,15 @@ void TfrmLancNFS::showEvent(QShowEvent *e)
     m_mostrado = true;
     if (Padrao.codigo(m_saida ? 48 : 35))
         restringeModelosISS(Padrao, dlcCOD_MOD, QStringLiteral("01,03"));
+    const std::pair<const char *, const char *> colunas[] = {{"T251_NUM_DOC", "Nº"},   {"T251_DT_DOC", "Data Entrada"},
+                                                             {"T251_SER", "Série"},    {"T251_SUB", "Sub Série"},
+                                                             {"T251_COD_MOD", "Espécie"}, {"T251_VL_CONT", "Valor Documento"}};
+    QStringList campos;
+    for (const auto &[campo, titulo] : colunas) {
+        TPadraoLancamento::tituloColuna(DbgPesquisa, QLatin1String(campo), QString::fromUtf8(titulo));
+        campos << QLatin1String(campo);
+    }
+    TPadraoLancamento::mostraColunas(DbgPesquisa, campos);
 }
 
 void TfrmLancNFS::closeEvent(QCloseEvent *e)
@@ -242,9 +256,9 @@ TfrmISSLancamentoDiario::TfrmISSLancamentoDiario(TDM &pDM, TDMCombos *pCombos, Q
     auto *lo = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
     lo->addWidget(abas, 1);
     const auto grade = [abas](const QString &pNome, const QString &pTitulo) {
-        auto *g = new QTableView(abas);
+        auto *g = new TGradeAgrupada(abas);
         g->setObjectName(pNome);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->Arvore->setEditTriggers(QAbstractItemView::NoEditTriggers);
         abas->addTab(g, pTitulo);
         return g;
     };
@@ -287,17 +301,26 @@ void TfrmISSLancamentoDiario::showEvent(QShowEvent *e)
                 pTexto = textoIndicador(pCampo.FieldName(), pCampo.IsNull() ? QString() : pCampo.AsString());
             };
     auto *modelo = new TDataSetTableModel(&DtsGenerico, this);
-    int coluna = -1;
-    for (int c = 0; c < modelo->columnCount(); ++c)
-        if (const TField *f = modelo->fieldAt(c); f && f->FieldName().compare(QLatin1String("T261_IND_OPER"), Qt::CaseInsensitive) == 0)
-            coluna = c;
-    const std::pair<QTableView *, const char *> grades[] = {{grdAquisicao, "AQUISIÇÃO"}, {grdPrestacao, "PRESTAÇÃO"}};
+    // Grouped by the operation, then the summary kind (both columns hidden), the count and every
+    // value summed in the group rows and the footer; each tab keeps its side by the grid's filter.
+    QStringList somas;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        const QString n = ds->Fields(i).FieldName().toUpper();
+        if (n.startsWith(QLatin1String("T261_VL_")) || n == QLatin1String("T261_QTD_LCTO"))
+            somas << ds->Fields(i).FieldName();
+    }
+    const std::pair<TGradeAgrupada *, int> grades[] = {{grdAquisicao, 0}, {grdPrestacao, 1}};
     for (const auto &[g, lado] : grades) {
-        auto *filtro = new QSortFilterProxyModel(g);
-        filtro->setSourceModel(modelo);
-        filtro->setFilterKeyColumn(coluna);
-        filtro->setFilterFixedString(QString::fromUtf8(lado));
-        g->setModel(filtro);
+        g->setFonte(modelo);
+        g->agrupaPor({QStringLiteral("T261_IND_OPER"), QStringLiteral("T261_IND_MRO")});
+        g->somaCampos(somas);
+        for (const char *c : {"T000_MOVIMENTO", "T001_SEQUENCIAL", "T002_1_INCREMENTO"})
+            g->mostraCampo(QLatin1String(c), false);
+        TFiltroColuna filtro;
+        filtro.condicoes.push_back({TOperadorFiltro::Igual, QVariant(lado), std::nullopt});
+        if (const int coluna = g->colunaDoCampo(QStringLiteral("T261_IND_OPER")); coluna >= 0)
+            g->Filtro->setFiltroColuna(coluna, filtro);
+        g->expandeTudo();
     }
 }
 
@@ -345,6 +368,13 @@ void TfrmISSSaldoApurado::showEvent(QShowEvent *e)
     if (!e->spontaneous())
         reabrePeriodoISS(Padrao.dm());
     TFrmGenFormManEditOBS::showEvent(e);
+    if (m_colunasPesquisa)
+        return;
+    m_colunasPesquisa = true;
+    // The balance's kind of total (where the layout has it) and its accounting value.
+    TPadraoLancamento::tituloColuna(DbgPesquisa, QStringLiteral("T265_IND_TOT"), QStringLiteral("Totalização"));
+    TPadraoLancamento::tituloColuna(DbgPesquisa, QStringLiteral("T265_VL_CONT"), QStringLiteral("Valor Contábil"));
+    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("T265_IND_TOT"), QStringLiteral("T265_VL_CONT")});
 }
 
 TfrmISSObrigacaoRecFilial::TfrmISSObrigacaoRecFilial(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)

@@ -11,6 +11,8 @@ class QTableView;
 
 namespace tavir {
 
+class TGradeAgrupada;
+
 class TDBEdit;
 class TDBLookupComboBox;
 
@@ -105,7 +107,8 @@ public:
     TfrmISSLancamentoDiario(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
 
     TPadraoLancamento Padrao;
-    QTableView *grdAquisicao, *grdPrestacao;
+    //! The two sides, each grouped by operation and summary kind, with the sums.
+    TGradeAgrupada *grdAquisicao, *grdPrestacao;
 
     //! The display text of T261_IND_OPER or T261_IND_MRO for a value; other values unchanged.
     static QString textoIndicador(const QString &pCampo, const QString &pValor);
@@ -141,6 +144,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    bool m_colunasPesquisa = false;
 };
 
 //! The ISS owed per branch (record B475).

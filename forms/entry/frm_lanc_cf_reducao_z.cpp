@@ -199,11 +199,19 @@ void TfrmLancCFReducaoZ::showEvent(QShowEvent *e)
     if (!primeira || EstadoDataSet() == 9)
         return;
     m_mostrado = true;
+    // The model by its short name ("CF", "NFVC", "BP-ECF"), the partial value's CFOP with its description.
+    if (Padrao.combos())
+        significadosNaPesquisa(*Padrao.combos(), {TLookupCampo{c374("COD_MOD"), kModelosReducao, QStringLiteral("CODIGOALFA"),
+                                                               QStringLiteral("COMPLEMENTO")}});
+    TPadraoLancamento::tituloColuna(DbgPesquisa, c374("COD_MOD"), QStringLiteral("Modelo"));
     TPadraoLancamento::mostraColunas(DbgPesquisa, {c374("COD_MOD"), c374("DT_DOC"), c374("ECF_CX"), c374("NUM_DOC_INI"),
                                                    c374("NUM_DOC_FIN"), c374("VL_BRT"), c374("VL_CANC_ICMS"), c374("VL_LIQ"),
                                                    c374("VL_BC_ICMS"), c374("VL_ICMS"), c374("COP")});
+    TPadraoLancamento::colunaCalculada(Itens.DbgTableItensView[0], c375("CFOP_DESCRICAO"), QStringLiteral("Descrição do CFOP"), c375("CFOP"),
+                                       TPadraoLancamento::textoDaLista(Padrao.lista(QStringLiteral("mdtCFOP")), QStringLiteral("CFOP"),
+                                                                       QStringLiteral("DESCRICAO")));
     TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
-                                     {c375("CFOP"), c375("VL_BC_ICMS_P"), c375("ALIQ_ICMS"), c375("VL_ICMS_P")});
+                                     {c375("CFOP"), c375("CFOP_DESCRICAO"), c375("VL_BC_ICMS_P"), c375("ALIQ_ICMS"), c375("VL_ICMS_P")});
     travaControles();
 }
 

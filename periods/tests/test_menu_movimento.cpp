@@ -95,6 +95,34 @@ TEST(MenuMovimento, ComMovimentoAbertoPorEstado)
     EXPECT_EQ(e.botao(QStringLiteral("btnAbrirMovimento")).Hint, QStringLiteral("Fechar documento"));
     EXPECT_EQ(e.botao(QStringLiteral("btnAbrirMovimento")).LargeImageIndex, 2);
     EXPECT_EQ(e.botao(QStringLiteral("btnAdicionarArquivo")).Hint, QStringLiteral("TXT/Prumo/NF-e/CT-e"));
+
+    // "Gerar GNRE" left off because the substitute states' guides come from their own portals
+    // says so in its hint.
+    TFatosMenuMovimento portal = bloqueado;
+    portal.UfsGuiaNoPortal = {QStringLiteral("RJ"), QStringLiteral("SP")};
+    TFatosMenuMovimento soSP = bloqueado;
+    soSP.UfsGuiaNoPortal = {QStringLiteral("SP")};
+    TFatosMenuMovimento portalComOutras = portal;
+    portalComOutras.GnrePermitida = true;
+    const struct
+    {
+        const char *nome;
+        TFatosMenuMovimento fatos;
+        bool habilitado;
+        QString hint;
+    } hints[] = {
+        {"RJ e SP", portal, false,
+         QStringLiteral("As guias de RJ e SP não são geradas pelo TAVIR: emita-as no portal da Secretaria da Fazenda do Estado.")},
+        {"so SP", soSP, false, QStringLiteral("As guias de SP não são geradas pelo TAVIR: emita-as no portal da Secretaria da Fazenda do Estado.")},
+        {"com outras UFs", portalComOutras, true, QStringLiteral("Gerar GNRE")},
+        {"sem substitutas", bloqueado, false, QStringLiteral("Gerar GNRE")},
+    };
+    for (const auto &h : hints) {
+        SCOPED_TRACE(h.nome);
+        const TEstadoBotao b = AtualizarMenuPeloMovimento(h.fatos).botao(QStringLiteral("btnGerarGNRE"));
+        EXPECT_EQ(b.Enabled, h.habilitado);
+        EXPECT_EQ(b.Hint, h.hint);
+    }
 }
 
 TEST(PerfilMovimento, PerfilResultanteEObrigatoriedadesOferecidas)

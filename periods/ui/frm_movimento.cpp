@@ -1493,12 +1493,39 @@ void TfrmMovimento::AtualizarMenuPeloPerfil()
     const QString obrigatoriedade = aparado(ds->FieldByName(QStringLiteral("OBRIGATORIEDADE")));
     QString perfil = aparado(ds->FieldByName(QStringLiteral("PERFIL_RESULTANTE")));
     if (perfil.isEmpty())
-        perfil = TOperacoesMovimento::calculaPerfilResultante(aparado(ds->FieldByName(QStringLiteral("PERFIL_ORIGINAL"))));
+        perfil = TOperacoesMovimento::calculaPerfilResultante(perfilDoCadastro(), obrigatoriedade);
     colecao.ControiListaIdsFormulariosPerfil(perfil, obrigatoriedade);
+    // The main window's actions follow the list.
+    if (JanelaPrincipal().Janela)
+        if (QWidget *janela = JanelaPrincipal().Janela())
+            colecao.AtualizaControlesPerfil(janela);
     for (const double id : {217.0, 218.0, 204.0, 205.0, 206.0, 207.0, 209.0, 210.0, 208.0})
         colecao.DestroiFormulario(id);
     if (JanelaPrincipal().MostraSair)
         JanelaPrincipal().MostraSair();
+}
+
+QString TfrmMovimento::perfilDoCadastro()
+{
+    TDataSet *ds = DataSetEditado();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return QString();
+    TDM &d = dmRef();
+    const QDate ini = ds->FieldByName(QStringLiteral("DATA_INICIAL")).IsNull() ? QDate()
+                                                                            : ds->FieldByName(QStringLiteral("DATA_INICIAL")).Value().toDate();
+    const QDate fim = ds->FieldByName(QStringLiteral("DATA_FINAL")).IsNull() ? QDate()
+                                                                          : ds->FieldByName(QStringLiteral("DATA_FINAL")).Value().toDate();
+    trabalho::TComando cmd(d.sqlCon);
+    const QString ie = cmd.valor(QStringLiteral("select c.IE from CONTRIBUINTE c where c.CONTRIBUINTE = :C"),
+                                 {{"C", ds->FieldByName(QStringLiteral("CONTRIBUINTE")).Value()}})
+                           .toText()
+                           .trimmed();
+    if (ie.isEmpty() || !ini.isValid() || !fim.isValid())
+        return QString();
+    const std::optional<int> chave = TOperacoesPerfil(d).localizaRegistroPerfilContribuinte(ie, ini, fim, false);
+    if (!chave)
+        return QString();
+    return cmd.valor(QStringLiteral("select PERFIL from PERFIL where CODIGO_PERFIL = :K"), {{"K", FbValue(*chave)}}).toText().trimmed();
 }
 
 void TfrmMovimento::GrpMovimentoExpanded(QToolButton *Sender)

@@ -184,8 +184,14 @@ public:
         std::function<void(const QString &pConteudo)> FormFechado;
         std::function<void()> PeriodoAberto;
         std::function<void()> MostraSair;
+        //! The main window, whose actions follow the opened period's profile.
+        std::function<QWidget *()> Janela;
     };
     static TJanelaPrincipal &JanelaPrincipal();
+
+    //! The profile letters of the taxpayer register's row covering the edited period; empty
+    //! when it has none.
+    QString perfilDoCadastro();
 
     //! The navigation group "Documento" (its items below it).
     QToolButton *GrpMovimento = nullptr;

@@ -47,6 +47,14 @@ QString TAvisoFecharComFormAberto::texto(const QString &pTituloForm)
     return QStringLiteral("Há uma janela aberta (\"%1\"). Feche-a antes de sair do TAVIR.").arg(pTituloForm.trimmed());
 }
 
+QString TAvisoFecharComFormAberto::textoDoForm(const QWidget &pForm)
+{
+    const QString trabalho = pForm.property(kTrabalhoEmAndamento).toString().trimmed();
+    if (!trabalho.isEmpty())
+        return QStringLiteral("O TAVIR está executando: %1. Aguarde o seu fim antes de sair do TAVIR.").arg(trabalho);
+    return texto(pForm.windowTitle());
+}
+
 bool TAvisoFecharComFormAberto::nativeEventFilter(const QByteArray &pTipo, void *pMensagem, qintptr *)
 {
     if (pTipo != "xcb_generic_event_t" || !m_principal || !m_fechar)
@@ -68,7 +76,7 @@ bool TAvisoFecharComFormAberto::nativeEventFilter(const QByteArray &pTipo, void 
             return;
         alvo->raise();
         alvo->activateWindow();
-        MessageBox(alvo, texto(alvo->windowTitle()), QStringLiteral("Atenção"), TIconeMensagem::Informacao);
+        MessageBox(alvo, textoDoForm(*alvo), QStringLiteral("Atenção"), TIconeMensagem::Informacao);
     });
     return false;
 }

@@ -23,6 +23,11 @@ public:
 
     //! The text said, for the form of that title.
     static QString texto(const QString &pTituloForm);
+    //! The text said for that form: the work it runs when it names one (its property
+    //! kTrabalhoEmAndamento, set for the time of the work), else its title.
+    static QString textoDoForm(const QWidget &pForm);
+    //! The property a form sets, with a description of its work, while long work runs in it.
+    static constexpr const char *kTrabalhoEmAndamento = "TrabalhoEmAndamento";
 
     bool nativeEventFilter(const QByteArray &pTipo, void *pMensagem, qintptr *pResultado) override;
 

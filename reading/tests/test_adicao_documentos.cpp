@@ -346,6 +346,67 @@ TEST_F(AdicaoDocumentos, GiamSemEntradasDaTresCriticasNumeradas)
     EXPECT_FALSE(QFileInfo::exists(pastaTemp + s("/basetempBloco8.fdb")));
 }
 
+// The comparison stops at its critique limit, whether the period has entries (the merge) or none;
+// its progress names the record 8530 in the merge and 8535 when there is no entry at all.
+TEST_F(AdicaoDocumentos, GiamLimiteDeCriticasEProgressoComESemEntradas)
+{
+    const QString l1 = lancamentoDaEntrada(1);
+    ASSERT_FALSE(l1.isEmpty());
+    // Postings of documents 91 to 93, which the period does not have.
+    QStringList postings;
+    for (int d = 91; d <= 93; ++d) {
+        QStringList c = l1.split(QLatin1Char('|'));
+        c[7] = QString::number(d);
+        postings << c.join(QLatin1Char('|'));
+    }
+    struct Caso
+    {
+        const char *nome;
+        bool semEntradas;
+        int limite;
+        std::size_t criticas;
+        const char *registroDoProgresso, *outroRegistro;
+    };
+    // The case without entries goes last: it deletes them.
+    const Caso casos[] = {
+        {"com entradas, sem limite", false, 100000, 3, " do registro 8530.", " do registro 8535."},
+        {"com entradas, limite 2", false, 2, 2, " do registro 8530.", " do registro 8535."},
+        {"sem entradas, limite 2", true, 2, 2, " do registro 8535.", " do registro 8530."},
+        {"sem entradas, sem limite", true, 100000, 3, " do registro 8535.", " do registro 8530."},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.semEntradas)
+            executa(s("delete from T370_LANCNF where T000_MOVIMENTO = %1").arg(m));
+        const QString a = arquivoGiam(qPrintable(s("limite_%1.txt").arg(++n)), postings);
+        TOpcoesAdicao o = opcoes(modo_adicao::Giam, a);
+        QStringList verificacoes;
+        o.Progresso = [&verificacoes](const QString &t) {
+            if (t.startsWith(s("Verificando correspondência")))
+                verificacoes << t;
+        };
+        TAdicaoDocumentos adicao(dm());
+        adicao.PastaTemporaria = pastaTemp;
+        adicao.LimiteCriticasBloco8 = c.limite;
+        const TResultadoAdicao r = adicao.ValidaEAdiciona(o);
+        EXPECT_TRUE(r.Erro.isEmpty()) << r.Erro.toStdString();
+        EXPECT_TRUE(r.DivergenciasBloco8);
+        EXPECT_FALSE(r.Adicionado);
+        ASSERT_EQ(r.Criticas.size(), c.criticas);
+        for (std::size_t i = 0; i < r.Criticas.size(); ++i) {
+            EXPECT_EQ(r.Criticas[i].indiceCritica, int(i + 1));
+            EXPECT_EQ(r.Criticas[i].mensagem, s("Não existe registro (E020) correspondente na escrita."));
+        }
+        ASSERT_FALSE(verificacoes.isEmpty());
+        for (const QString &v : verificacoes) {
+            EXPECT_TRUE(v.endsWith(QLatin1String(c.registroDoProgresso))) << v.toStdString();
+            EXPECT_FALSE(v.endsWith(QLatin1String(c.outroRegistro))) << v.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(pastaTemp + s("/basetempBloco8.fdb")));
+    }
+}
+
 // The partial ICMS of the posting against the entry's, with the tolerance of 0.10 (bounds
 // included); the entry's two partial values of one CFOP and rate count as their sum.
 TEST_F(AdicaoDocumentos, GiamComparaValoresParciaisComTolerancia)

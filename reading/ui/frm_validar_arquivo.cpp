@@ -1,5 +1,7 @@
 #include "reading/ui/frm_validar_arquivo.h"
 
+#include "platform/ui/aviso_fechar.h"
+
 #include "reading/ui/painel_criticas.h"
 
 #include "database/datamodules/dm.h"
@@ -18,6 +20,8 @@
 #include "rules/criticas_zet.h"
 #include "util/ini_file.h"
 
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -843,6 +847,12 @@ void TFrmValidarArquivo::executa()
     const QString tituloSituacao = QStringLiteral("Situação");
     GrpSituacao->setTitle(tituloSituacao);
     processando(QStringLiteral("Aguardando inicio do processamento."));
+    // The progress where the user sees it: a page shorter than the form scrolls to it.
+    for (QWidget *w = GrpSituacao->parentWidget(); w; w = w->parentWidget())
+        if (auto *rolagem = qobject_cast<QScrollArea *>(w)) {
+            rolagem->ensureWidgetVisible(GrpSituacao, 0, 0);
+            break;
+        }
 
     // The file a validation may hand to the transmission, under its capsule's name.
     fArquivosGerados = std::make_unique<TArquivosGerados>();
@@ -904,6 +914,12 @@ void TFrmValidarArquivo::executa()
     };
     o.Ambiente.Progresso = [](int, int, const QString &) { bombeia(); };
 
+    // The main window's close button names the work while it runs.
+    QWidget *janela = window();
+    janela->setProperty(TAvisoFecharComFormAberto::kTrabalhoEmAndamento,
+                        (ModoImportacao() ? QStringLiteral("importação do arquivo ") : QStringLiteral("validação do arquivo "))
+                            + QFileInfo(fArquivo).fileName());
+    const auto limpa = qScopeGuard([janela] { janela->setProperty(TAvisoFecharComFormAberto::kTrabalhoEmAndamento, QVariant()); });
     {
         const TTrabalhoEmCurso trabalho;
         fResultado = TImportacaoArquivo(d).Executa(o);

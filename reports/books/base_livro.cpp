@@ -444,6 +444,7 @@ void TBaseLivro::compoe(TRelatorioComposto &pComposto, TRelatorio &pLivro)
         m_encerramento->qrlNomeLivro = NomeLivro;
         m_encerramento->qrlModelo = ModeloLivro;
         m_encerramento->qrFolha = QStringLiteral("%1/%1").arg(a);
+        m_encerramento->NumFolhas = a - 2;
         m_encerramento->TitleBand1BeforePrint();
         TRelatorio &e = m_encerramento->qrpRelatorio;
         // The observations book closes with a summary band.

@@ -263,12 +263,19 @@ void TrptAberturaLivroFiscal::GeraCodigoBarraAbertura()
 
 TrptEncerramentoLivroFiscal::TrptEncerramentoLivroFiscal(TDM *pDM, TDMCombos *pCombos) : TTermoLivroFiscal(pDM, pCombos, false) {}
 
+int TrptEncerramentoLivroFiscal::FolhasDeclaradas() const
+{
+    const int contador = m_dm ? m_dm->RelTotPag : 0;
+    return contador > 0 ? NumFolhas + contador : NumFolhas + 2;
+}
+
 QString TrptEncerramentoLivroFiscal::Declaracao() const
 {
     const QString nome = semBrancos(qrlNomeLivro), modelo = semBrancos(qrlModelo);
+    const QString folhas = NumFolhas >= 0 ? QString::number(FolhasDeclaradas()) : QStringLiteral("{folhas}");
     if (!modelo.isEmpty())
-        return QStringLiteral("ESTE %1, %2, CONTÉM {folhas} FOLHAS NUMERADAS AUTOMATICAMENTE.").arg(nome, modelo);
-    return QStringLiteral("ESTE %1 CONTÉM {folhas} FOLHAS NUMERADAS AUTOMATICAMENTE.").arg(nome);
+        return QStringLiteral("ESTE %1, %2, CONTÉM %3 FOLHAS NUMERADAS AUTOMATICAMENTE.").arg(nome, modelo, folhas);
+    return QStringLiteral("ESTE %1 CONTÉM %2 FOLHAS NUMERADAS AUTOMATICAMENTE.").arg(nome, folhas);
 }
 
 void TrptEncerramentoLivroFiscal::GeraCodigoBarraEncerramento()

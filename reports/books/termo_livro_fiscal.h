@@ -102,8 +102,14 @@ class TrptEncerramentoLivroFiscal final : public TTermoLivroFiscal
 {
 public:
     TrptEncerramentoLivroFiscal(TDM *pDM, TDMCombos *pCombos);
-    //! "ESTE <book>[, <model>,] CONTÉM {folhas} FOLHAS NUMERADAS AUTOMATICAMENTE."
+    //! "ESTE <book>[, <model>,] CONTÉM <n> FOLHAS NUMERADAS AUTOMATICAMENTE.", n from
+    //! FolhasDeclaradas, or the document's sheet count ("{folhas}") while NumFolhas is unset.
     QString Declaracao() const override;
+    //! The book's sheets, set by the book before the term prints; below 0 while unset.
+    int NumFolhas = -1;
+    //! NumFolhas and the two terms, or NumFolhas and the report's sheet counter (RelTotPag of the
+    //! data module) when that counter is above 0.
+    int FolhasDeclaradas() const;
     void GeraCodigoBarraEncerramento();
 
 protected:

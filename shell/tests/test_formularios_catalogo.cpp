@@ -26,6 +26,7 @@
 #include "periods/ui/frm_contribuinte.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "forms/framework/frm_gen_form_menu.h"
 #include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "database/tests/linhas_banco.h"
@@ -610,15 +611,20 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
     if (vazias.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         vazias.write((paginasVazias.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     // The apuração view, its obligations and the incentive apuração: their values and grids show;
-    // their item tabs are the profile's to hide, and the profile does not offer the form either.
+    // their item tabs are the profile's to hide where the profile does not offer the form either.
+    // The ledger's profile (f, Integral) offers the ICMS apuração's tabs, which the layout's
+    // records mark for it.
     for (const char *e : {"56 ", "262 ", "199 "})
         for (const QString &o : {s("S "), s("D ")}) {
             const QString onde = o + QLatin1String(e);
             const auto comeca = [&](const QString &t) { return t.startsWith(onde); };
             EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(), comeca)) << onde.toStdString() << "was not seen open";
             EXPECT_TRUE(std::none_of(paginasVazias.begin(), paginasVazias.end(), comeca)) << onde.toStdString() << "shows an empty data page";
+            const bool oferecidas = o == s("D ") && qstrcmp(e, "199 ") != 0 && mov.PerfilValidacao == QLatin1Char('f');
             const auto oculta = std::find_if(ocultasPeloPerfil.begin(), ocultasPeloPerfil.end(), comeca);
-            if (oculta == ocultasPeloPerfil.end())
+            if (oferecidas)
+                EXPECT_EQ(oculta, ocultasPeloPerfil.end()) << oculta->toStdString();
+            else if (oculta == ocultasPeloPerfil.end())
                 ADD_FAILURE() << onde.toStdString() << "is not among the forms whose child tabs the profile hides";
             else
                 EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
@@ -706,7 +712,8 @@ TEST_F(FormulariosDoCatalogo, ValidarOfereceATransmissaoDoArquivo)
     ASSERT_TRUE(visto.aberto) << "the transmission form was not shown";
     EXPECT_EQ(visto.ie, ie);
     // The period "mm/yyyy" kept as "yyyymm".
-    EXPECT_EQ(visto.periodo, inicio.mid(6, 4) + inicio.mid(3, 2));
+    // The period as the normal mode shows it: MM/YYYY.
+    EXPECT_EQ(visto.periodo, inicio.mid(3, 7));
     EXPECT_EQ(visto.documentos, s("DeSTDA"));
     EXPECT_FALSE(visto.empresa.isEmpty());
     EXPECT_FALSE(visto.itensCriticas);
@@ -1325,6 +1332,138 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     EXPECT_GE(comItens, 1) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
     EXPECT_EQ(linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
+}
+
+// The ICMS apuração's item tabs reached from the ribbon of a ledger period that the period list
+// opened, offered by the period's own profile (the layout's marks on its records): the view from
+// "Apuração do ICMS", the obligations from "Ajustes da apuração do ICMS". A period without a
+// resulting profile takes its taxpayer's profile row, not the letters it was made with; a DeSTDA
+// period offers neither the tabs nor the main window's "Resultados".
+TEST_F(FormulariosDoCatalogo, ItensDaApuracaoPeloPerfilDoPeriodoAbertoPelaLista)
+{
+    vigia->stop();
+    TDM &dm = fixture->dm();
+    TDMConsultasPesquisa consultas(dm);
+    setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.titulo + s(": ") + p.texto;
+        return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Sim;
+    });
+    // Opens the period as a user does: the ribbon's "Abrir Documento", the period, "Abrir".
+    const auto abrePelaLista = [&](int pMovimento) {
+        janela->FecharMovimento();
+        bool abriu = false;
+        catalogo->aoExecutar = [&](QWidget &w) {
+            auto *f = qobject_cast<TfrmMovimento *>(&w);
+            ASSERT_NE(f, nullptr) << w.metaObject()->className();
+            formAtual = &w;
+            f->show();
+            QCoreApplication::processEvents();
+            const bool achou = f->localizaPeriodo(pMovimento);
+            if (achou)
+                f->NavItemAbrirMovimento->trigger();
+            abriu = dm.MovimentoAberto() == pMovimento;
+            if (!abriu)
+                caixas << s("período %1 %2 na lista, aberto %3").arg(pMovimento).arg(achou ? s("achado") : s("não achado")).arg(dm.MovimentoAberto());
+            if (f->isVisible())
+                f->close();
+            formAtual = nullptr;
+        };
+        QToolButton *abrir = janela->findChild<QToolButton *>(s("btnAbrirFecharArquivo"));
+        abrir->click();
+        QCoreApplication::processEvents();
+        catalogo->aoExecutar = nullptr;
+        return abriu;
+    };
+    // The item tabs a form of the ribbon shows: its menu button, the menu's item of the entry.
+    const auto abasVisiveis = [&](const char *pBotao, double pEntrada) {
+        QStringList abas;
+        catalogo->aoExecutar = [&](QWidget &w) {
+            formAtual = &w;
+            w.show();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (auto *pgc = w.findChild<QTabWidget *>(s("PgcFilhos")); pgc && pgc->isVisibleTo(&w))
+                for (int i = 0; i < pgc->count(); ++i)
+                    if (pgc->isTabVisible(i))
+                        abas << pgc->tabText(i);
+            w.close();
+            formAtual = nullptr;
+        };
+        janela->botao(QString::fromLatin1(pBotao))->click();
+        QCoreApplication::processEvents();
+        bool clicado = false;
+        for (TListaMenu *lista : janela->findChildren<TListaMenu *>())
+            for (int i = 0; i < lista->count() && !clicado; ++i)
+                if (lista->isVisibleTo(janela.get()) && lista->item(i)->IndiceEstado == pEntrada) {
+                    lista->setCurrentRow(i);
+                    emit lista->itemClicked(static_cast<QListWidget *>(lista)->item(i));
+                    clicado = true;
+                }
+        QCoreApplication::processEvents();
+        catalogo->aoExecutar = nullptr;
+        return clicado ? abas : QStringList{s("(sem o item no menu)")};
+    };
+    // First the DeSTDA period (profile h): no results action, the conclusion still there; no
+    // apuração item tabs.
+    ASSERT_TRUE(abrePelaLista(movimento)) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(janela->acao(s("actResultados"))->isVisible());
+    EXPECT_TRUE(janela->acao(s("actAcoes_Assinar"))->isVisible());
+    EXPECT_EQ(abasVisiveis("btnApuracaoICMS", 56), QStringList{s("(sem o item no menu)")});
+    // The ledger replaces the DeSTDA period of the month.
+    const int livro = importaComo(fixture::arquivoObservacoesMarco2015(testDataDir()), s("D"));
+    trabalho::TComando cmd(dm.sqlCon);
+    const auto perfilDoCadastro = [&] {
+        return cmd.valor(QStringLiteral("select first 1 p.PERFIL from PERFIL p join MOVIMENTO m on m.CONTRIBUINTE = p.CONTRIBUINTE and "
+                                        "p.DATA_INICIAL <= m.DATA_INICIAL and p.DATA_FINAL >= m.DATA_FINAL where m.MOVIMENTO = :M"),
+                         {{"M", FbValue(livro)}})
+            .toText()
+            .trimmed();
+    };
+    // The taxpayer keeps the ICMS in full (Integral) for the ledger's month: its register's
+    // profile row and the period's resulting profile say so, as a period made for it has them.
+    cmd.executa(QStringLiteral("update PERFIL p set p.PERFIL = 'f', p.PRF_ICMS = 2, p.PRF_ISS = 9 where exists (select 1 from MOVIMENTO m "
+                               "where m.MOVIMENTO = :M and m.CONTRIBUINTE = p.CONTRIBUINTE and p.DATA_INICIAL <= m.DATA_INICIAL and "
+                               "p.DATA_FINAL >= m.DATA_FINAL)"),
+                {{"M", FbValue(livro)}});
+    cmd.executa(QStringLiteral("update MOVIMENTO set PERFIL_ORIGINAL = 'f', PERFIL_RESULTANTE = 'f' where MOVIMENTO = :M"), {{"M", FbValue(livro)}});
+    ASSERT_EQ(perfilDoCadastro(), s("f"));
+    dm.update_CheckReg();
+
+    const QStringList ajustes{s("Créditos"), s("Débitos"), s("Saldos"), s("Obrigações")};
+    const QStringList obrigacoes{s("ICMS normal"),       s("ICMS-ST p/ entradas"), s("ICMS-AT p/ entradas"), s("ICMS-ST p/ o Estado"),
+                                 s("ICMS da importação"), s("Outras obrigações"),   s("ICMS-ST p/ o outro estado")};
+    ASSERT_TRUE(abrePelaLista(livro)) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(abasVisiveis("btnApuracaoICMS", 56), ajustes);
+    EXPECT_EQ(abasVisiveis("btnSaidasPrestacoes", 262), obrigacoes);
+    // The main window's actions follow the profile: the results of a ledger, the conclusion.
+    EXPECT_TRUE(janela->acao(s("actResultados"))->isVisible());
+    EXPECT_TRUE(janela->acao(s("actAcoes_Assinar"))->isVisible());
+
+    // A row without a resulting profile (the engine opens none such, the menus still follow one):
+    // the taxpayer register's profile of the month counts, not the letters the period was made with.
+    cmd.executa(QStringLiteral("update MOVIMENTO set PERFIL_RESULTANTE = null, PERFIL_ORIGINAL = 'h' where MOVIMENTO = :M"),
+                {{"M", FbValue(livro)}});
+    catalogo->IdsFormulariosPerfil.clear();
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmMovimento *>(&w);
+        ASSERT_NE(f, nullptr);
+        formAtual = &w;
+        f->show();
+        QCoreApplication::processEvents();
+        TDataSet *ds = f->DataSetEditado();
+        ASSERT_NE(ds, nullptr);
+        ds->Close();
+        ds->Open();
+        ASSERT_TRUE(ds->Locate(QStringLiteral("MOVIMENTO"), FbValue(livro)));
+        f->AtualizarMenuPeloPerfil();
+        f->close();
+        formAtual = nullptr;
+    };
+    janela->findChild<QToolButton *>(s("btnAbrirFecharArquivo"))->click();
+    QCoreApplication::processEvents();
+    catalogo->aoExecutar = nullptr;
+    EXPECT_TRUE(catalogo->IdsFormulariosPerfil.contains(s("56"))) << catalogo->IdsFormulariosPerfil.join(' ').toStdString();
+    EXPECT_TRUE(catalogo->IdsFormulariosPerfil.contains(s("262")));
 }
 
 } // namespace

@@ -86,6 +86,8 @@ struct Registro
     int nivel = 0;
     std::vector<Campo> campos;
     std::vector<Regra> quebra, obrigatorios;
+    //! The taxpayer profiles whose entries and exits the record's fields concern (letters f, g, h, i).
+    QString perfis;
 };
 
 struct Bloco
@@ -165,6 +167,37 @@ const char *const kMarcasCampo[] = {"Entrada_ICMS_P", "Entrada_ICMS_M", "Entrada
                                     "DocD_E_Imagem",  "DocD_E_2Via",    "DocD_E_Ext", "DocD_S_1Via", "DocD_S_Digitado",
                                     "DocD_S_Imagem",  "DocD_S_2Via",    "DocD_S_Ext"};
 
+//! The field marks of a taxpayer profile letter: its entries and its exits.
+QStringList marcasDoPerfil(QChar pLetra)
+{
+    switch (pLetra.unicode()) {
+    case u'f': return {QStringLiteral("Entrada_ICMS_P"), QStringLiteral("Saida_ICMS_P")};
+    case u'g': return {QStringLiteral("Entrada_ICMS_M"), QStringLiteral("Saida_ICMS_M")};
+    case u'h': return {QStringLiteral("Entrada_SN"), QStringLiteral("Saida_SN")};
+    case u'i': return {QStringLiteral("Entrada_ISS"), QStringLiteral("Saida_ISS")};
+    default: return {};
+    }
+}
+
+//! The marks the profile letters give every field of a record.
+QStringList marcasDosPerfis(const QString &pPerfis)
+{
+    QStringList m;
+    for (QChar c : pPerfis)
+        m += marcasDoPerfil(c);
+    return m;
+}
+
+//! The hand-written fields of a record with the marks of its profiles set.
+QString marcaCamposBase(QString pXml, const QString &pPerfis)
+{
+    for (const QString &m : marcasDosPerfis(pPerfis)) {
+        const QRegularExpression re(QStringLiteral("<%1>N</%1(\\s*)>").arg(m));
+        pXml.replace(re, QStringLiteral("<%1>Y</%1\\1>").arg(m));
+    }
+    return pXml;
+}
+
 //! The profile letters a rule of the layout carries.
 constexpr const char *kPerfisRegra = "ABCfghi";
 
@@ -212,8 +245,9 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
     }
     s += QStringLiteral("  <formato>%1</formato>\n").arg(formato(c));
     s += QStringLiteral("  <obrigatorio>%1</obrigatorio>\n").arg(c.obrigatorio ? QLatin1Char('Y') : QLatin1Char('N'));
+    const QStringList marcas = marcasDosPerfis(r.perfis);
     for (const char *m : kMarcasCampo)
-        s += QStringLiteral("  <%1>N</%1>\n").arg(QLatin1String(m));
+        s += QStringLiteral("  <%1>%2</%1>\n").arg(QLatin1String(m), marcas.contains(QLatin1String(m)) ? QStringLiteral("Y") : QStringLiteral("N"));
     s += QStringLiteral("  <tipo>%1</tipo>\n  <tamanho>%2</tamanho>\n  <decimal>%3</decimal>\n")
              .arg(c.tipo)
              .arg(c.tamanho)
@@ -262,7 +296,6 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
                  .arg(c.digito, escapa(c.digitoUF));
     if (funcao)
         s += QStringLiteral("</funcao>\n");
-    (void)r;
     s += QStringLiteral("</campo>\n");
     return s;
 }
@@ -720,6 +753,13 @@ int executa(const QStringList &pArgs)
                 }
                 porId.insert(r.id, int(registros.size()));
                 registros.push_back(r);
+            } else if (tipo == QLatin1String("P")) {
+                if (registros.empty())
+                    falha(QStringLiteral("%1: perfis fora de um registro do bloco.").arg(onde));
+                static const QRegularExpression rePerfis(QStringLiteral("^[fghi]+$"));
+                if (!rePerfis.match(col(1)).hasMatch() || !registros.back().perfis.isEmpty())
+                    falha(QStringLiteral("%1: perfis \"%2\" inválidos ou repetidos (letras f, g, h, i).").arg(onde, col(1)));
+                registros.back().perfis = col(1);
             } else if (tipo == QLatin1String("Q") || tipo == QLatin1String("O")) {
                 if (registros.empty() || registros.back().base)
                     falha(QStringLiteral("%1: regra fora de um registro do bloco.").arg(onde));
@@ -919,7 +959,7 @@ int executa(const QStringList &pArgs)
     QString campoXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<campos>\n");
     for (const Registro &r : registros) {
         registroXml += r.base ? pedRegistro.at(r.id) : xmlRegistro(r);
-        campoXml += r.base ? QString(pedCampo.at(r.id)).replace(marca, escapa(caso)) : xmlCampos(r);
+        campoXml += r.base ? marcaCamposBase(QString(pedCampo.at(r.id)).replace(marca, escapa(caso)), r.perfis) : xmlCampos(r);
     }
     registroXml += QStringLiteral("</registros>\n");
     campoXml += QStringLiteral("</campos>\n");

@@ -105,6 +105,10 @@ const QStringList &TGuiasGNRE::listaUFs()
     return ufs;
 }
 
+const QString TGuiasGNRE::kSemEnderecoDownloadGNRE = QStringLiteral(
+    "Falha no processo: O endereço de download das guias da GNRE não está configurado. Ele é a chave URLDOWNLOAD da seção [GNRE] "
+    "das configurações das UFs (config_uf.ini), que a Secretaria da Fazenda fornece com a instalação.");
+
 QString TGuiasGNRE::mensagemUFsDesabilitadas(const QStringList &pUFs)
 {
     if (pUFs.isEmpty())
@@ -418,6 +422,10 @@ TDownloadGNRE TGuiasGNRE::baixa(int pLote)
         base = cfg ? cfg->UrlDownloadGNRE.trimmed() : QString();
     } catch (const TavirError &e) {
         r.mensagem = gg("Falha no processo: ") + e.message();
+        return r;
+    }
+    if (base.isEmpty()) {
+        r.mensagem = kSemEnderecoDownloadGNRE;
         return r;
     }
     const QString numero = QFileInfo(r.arquivo).completeBaseName();

@@ -56,6 +56,8 @@ public:
     static const QStringList &listaUFs();
     //! "Os Estados do A, B e C utilizam ..."; empty without states.
     static QString mensagemUFsDesabilitadas(const QStringList &pUFs);
+    //! The download's refusal when the state settings give no download address.
+    static const QString kSemEnderecoDownloadGNRE;
     //! The states whose GNRE mechanism is "N" (a state whose settings cannot be read is left out).
     QStringList ufsDesabilitadas();
 

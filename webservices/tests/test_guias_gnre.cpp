@@ -361,6 +361,16 @@ TEST_F(GuiasGNRE, ConexaoInterrompidaOuNaoConfiavel)
     EXPECT_EQ(r.mensagem, sg("Falha no processo: O endereço de download da GNRE deve ser https: \"") + urlDownload + sg("\"."));
     EXPECT_EQ(servidor->pedidos().size(), antes);
     EXPECT_TRUE(arquivosGuias().isEmpty());
+
+    // No address at all, as the installed settings have it: said so, and where it is set.
+    urlDownload.clear();
+    configuracao();
+    r = guias().baixa(l);
+    EXPECT_EQ(r.situacao, TDownloadGNRE::Situacao::Falha);
+    EXPECT_EQ(r.mensagem, TGuiasGNRE::kSemEnderecoDownloadGNRE);
+    EXPECT_TRUE(r.mensagem.contains(sg("não está configurado")) && r.mensagem.contains(sg("URLDOWNLOAD")));
+    EXPECT_EQ(servidor->pedidos().size(), antes);
+    EXPECT_TRUE(arquivosGuias().isEmpty());
 }
 
 TEST_F(GuiasGNRE, LoteRejeitadoNaoPodeSerBaixado)

@@ -460,7 +460,10 @@ TFrmGerarGNRE::TFrmGerarGNRE(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWidget
     ligaDataSet(&m_semTabela);
 
     // 1: the states whose guides are made elsewhere.
-    lblUFsDesabilitadas->setText(TGuiasGNRE::mensagemUFsDesabilitadas(m_guias.ufsDesabilitadas()));
+    if (const QString m = TGuiasGNRE::mensagemUFsDesabilitadas(m_guias.ufsDesabilitadas()); !m.isEmpty())
+        lblUFsDesabilitadas->setText(m + gnTxt(" Emita as guias destas UFs no portal da Secretaria da Fazenda de cada uma (endereços abaixo)."));
+    else
+        lblUFsDesabilitadas->clear();
     resize(1000, 700);
 }
 

@@ -431,6 +431,8 @@ bool TFrmTransmissao::verificaAtualizacaoPadrao()
     TFrmAtualizarTAVIR frm(this, ServicosAtualizacao() ? ServicosAtualizacao()() : TServicosAtualizacao{});
     frm.exec();
     EncerrarPrograma = frm.EncerrarPrograma();
+    // The window says itself that the check failed.
+    m_falhaAtualizacaoAvisada = !frm.Atualizou;
     return frm.Atualizou;
 }
 
@@ -504,6 +506,7 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
             // 7
             status(ftTxt("Atualizando Sistema..."));
             EncerrarPrograma = false;
+            m_falhaAtualizacaoAvisada = false;
             const bool atualizou = VerificaAtualizacao ? VerificaAtualizacao() : verificaAtualizacaoPadrao();
             if (EncerrarPrograma) {
                 // The updater waits for this program to end: no failure to report.
@@ -516,7 +519,9 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
                 return;
             }
             if (!atualizou) {
-                MessageBox(this, ftTxt("Não foi possível verificar a atualização do TAVIR!"), QString(), TIconeMensagem::Erro);
+                if (!m_falhaAtualizacaoAvisada)
+                    MessageBox(this, ftTxt("Não foi possível verificar a atualização do TAVIR!"), QString(), TIconeMensagem::Erro);
+                status(ftTxt("Não foi possível verificar a atualização do TAVIR!"));
                 NavItemIniciarProcessamento->setEnabled(true);
                 return;
             }
@@ -605,9 +610,10 @@ bool TFrmTransmissao::transmitirArquivoValidado(TArquivosGerados *pArquivosGerad
     frm.m_configOrigem = frm.configuracao(pUF);
     frm.Documento->lblCNPJ->setText(pCNPJ);
     frm.Documento->lblIE->setText(pIE);
-    // MM/YYYY kept as YYYYMM.
+    // Shown as the normal mode shows it, MM/YYYY; a period given as YYYYMM is turned round.
     const QString periodo = pPeriodo.trimmed();
-    frm.Documento->lblPeriodo->setText(periodo.size() == 7 ? periodo.mid(3, 4) + periodo.left(2) : periodo);
+    frm.Documento->lblPeriodo->setText(periodo.size() == 6 && !periodo.contains(QLatin1Char('/')) ? periodo.mid(4, 2) + QLatin1Char('/') + periodo.left(4)
+                                                                                                   : periodo);
     frm.Documento->lblNomeEmpresa->setText(pNomeEmpresa);
     frm.Documento->lblUF->setText(pUF);
     frm.Documento->lblDocumentos->setText(ftTxt("DeSTDA"));

@@ -116,6 +116,8 @@ private:
     std::unique_ptr<TConfiguracaoUF> configuracao(const QString &pUF) const;
 
     //! First: released after everything that reads it.
+    //! The update check's own window has already told the user that the check failed.
+    bool m_falhaAtualizacaoAvisada = false;
     std::unique_ptr<TDMConsultasPesquisa> m_consultasProprias;
     TDM &m_dm;
     TDMConsultasPesquisa &m_consultas;

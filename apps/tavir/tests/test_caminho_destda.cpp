@@ -444,7 +444,8 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     EXPECT_GE(valorGuia, 1500.0);
     const QString valorTela = QString::number(valorGuia, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
     EXPECT_EQ(rotuloGNRE, s("Os Estados do RJ e SP utilizam um modelo diferenciado de guia de pagamento. A geração das guias para "
-                            "estas UFs a partir do TAVIR está inabilitada."));
+                            "estas UFs a partir do TAVIR está inabilitada. Emita as guias destas UFs no portal da Secretaria da Fazenda de "
+                            "cada uma (endereços abaixo)."));
     EXPECT_TRUE(estadosGNRE.contains(uf + QLatin1Char('|') + valorTela)) << estadosGNRE.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(marcado);
     EXPECT_EQ(servidor.validacoesLote(), QList<QByteArray>{QByteArray("valido\n")}) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();

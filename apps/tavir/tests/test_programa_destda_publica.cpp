@@ -539,6 +539,8 @@ const char *const kContagem9900 = "E- 9900.QTD_LIN_BLC: a quantidade difere do n
 const char *const kUtf8 = "E- O arquivo está gravado em UTF-8; o leiaute pede texto em ISO-8859-1 (Windows-1252): "
                           "grave-o de novo nessa codificação.";
 const char *const kSomaG625NF = "E- G620.VL_TOT_ST_NF: o valor difere da soma de VL_TOT_ST_NF dos registros G625 com IND_TP_ST diferente de 3.";
+const char *const kIndGef = "E- G020.IND_GEF: na DeSTDA informe 2 quando o arquivo tiver registro G600, G610 ou G620 e 9 quando "
+                           "não tiver.";
 
 const CasoErro kErros[] = {
     {"G600DiferenteDaSomaDosG605", &proprioEstado, [](QStringList &l) { muda(l, "G600", 2, s("1400,00")); }, {},
@@ -606,6 +608,13 @@ const CasoErro kErros[] = {
        "E- 0001.IND_DAD: informe 0 quando o bloco 0 tiver registros além de 0000, 0001 e 0990 e 1 quando não tiver."}}},
     {"Bloco9ComDadosMarcadoSemDados", &proprioEstado, {}, [](QStringList &l) { muda(l, "9001", 2, s("1")); },
      {{"9001", "9001", "IND_DAD", "E- 9001.IND_DAD: informe 0 quando o bloco 9 tiver registros 9900 e 1 quando não tiver."}}},
+    // G020.IND_GEF follows the totals: 2 with G600, G610 or G620, 9 without.
+    {"IndGefSemDadosComTotais", &proprioEstado, [](QStringList &l) { muda(l, "G020", 2, s("9")); }, {},
+     {{"G020", "G020", "IND_GEF", kIndGef}}},
+    {"IndGefDoIcmsNaDeSTDA", &proprioEstado, [](QStringList &l) { muda(l, "G020", 2, s("1")); }, {},
+     {{"G020", "G020", "IND_GEF", kIndGef}}},
+    {"IndGefComDadosSemTotais", &proprioEstado, [](QStringList &l) { tira(l, "|G6"); }, {},
+     {{"G020", "G020", "IND_GEF", kIndGef}}},
     {"DataInicialDoG020ForaDoArquivo", &proprioEstado, [](QStringList &l) { muda(l, "G020", 3, s("02052024")); }, {},
      {{"G020", "G020", "DT_INI", "E- G020.DT_INI: a data inicial deve ser igual à data inicial do arquivo (0000.DT_INI)."}}},
     // Whatever is wrong with G020's first date, the critique names DT_INI.

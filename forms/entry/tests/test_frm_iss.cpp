@@ -3,11 +3,15 @@
 // actions, and the new coupon map's observation indicator.
 
 #include "forms/entry/frm_iss.h"
+#include "platform/ui/grade_agrupada.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "platform/ui/editores_dados.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace tavir::test {
 namespace {
@@ -62,6 +66,36 @@ TEST_F(LivrosISS, NotaDeServicosTemLadoTravadoEModelos01E03)
     EXPECT_TRUE(simplificada);
 }
 
+// The service invoices' search grid, for entries and for exits: number, date, series, sub-series,
+// kind and value, in that order.
+TEST_F(LivrosISS, PesquisaDasNotasDeServicosComAsColunasDoDocumento)
+{
+    const QStringList esperadas{QStringLiteral("Nº"),        QStringLiteral("Data Entrada"), QStringLiteral("Série"),
+                                QStringLiteral("Sub Série"), QStringLiteral("Espécie"),      QStringLiteral("Valor Documento")};
+    const auto visiveis = [](QTableView *g) {
+        QStringList out;
+        QHeaderView *h = g->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (const int l = h->logicalIndex(v); !g->isColumnHidden(l))
+                out << g->model()->headerData(l, Qt::Horizontal).toString();
+        return out;
+    };
+    int abertas = 0;
+    abre<TfrmLancNFSEntrada>(35, [&](TfrmLancNFSEntrada &f) {
+        ++abertas;
+        f.NavItemPesquisarClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visiveis(f.DbgPesquisa), esperadas);
+    });
+    abre<TfrmLancNFSSaida>(48, [&](TfrmLancNFSSaida &f) {
+        ++abertas;
+        f.NavItemPesquisarClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visiveis(f.DbgPesquisa), esperadas);
+    });
+    EXPECT_EQ(abertas, 2);
+}
+
 TEST_F(LivrosISS, ResumoDiarioMostraOsNomesDosIndicadoresESemAcoes)
 {
     struct Caso
@@ -103,10 +137,26 @@ TEST_F(LivrosISS, ResumoDiarioMostraOsNomesDosIndicadoresESemAcoes)
             << valores(QStringLiteral("select T001_SEQUENCIAL from T260_ISSPERIODOAPURACAO where T000_MOVIMENTO = %1")).join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(ds.FieldByName(QStringLiteral("T261_IND_MRO")).DisplayText(), QStringLiteral("TOTAL DIÁRIO"));
         EXPECT_EQ(ds.FieldByName(QStringLiteral("T261_IND_OPER")).DisplayText(), QStringLiteral("PRESTAÇÃO"));
-        // Each side on its own tab.
-        ASSERT_NE(f.grdPrestacao->model(), nullptr);
-        EXPECT_EQ(f.grdPrestacao->model()->rowCount(), 1);
-        EXPECT_EQ(f.grdAquisicao->model()->rowCount(), 1);
+        // Each side on its own tab, grouped by operation and summary kind (columns hidden), the
+        // values summed in the group rows and the footer.
+        EXPECT_EQ(f.grdPrestacao->Modelo->linhasDados(), 1);
+        EXPECT_EQ(f.grdAquisicao->Modelo->linhasDados(), 1);
+        for (TGradeAgrupada *g : {f.grdAquisicao, f.grdPrestacao}) {
+            EXPECT_FALSE(g->campoVisivel(QStringLiteral("T261_IND_OPER")));
+            EXPECT_FALSE(g->campoVisivel(QStringLiteral("T261_IND_MRO")));
+            EXPECT_TRUE(g->tudoExpandido());
+        }
+        const std::vector<QStringList> prestacao = f.grdPrestacao->linhasExportacao();
+        const auto tem = [](const std::vector<QStringList> &pLinhas, const QString &pTexto) {
+            return std::any_of(pLinhas.begin(), pLinhas.end(), [&](const QStringList &l) { return l.join(QLatin1Char('|')).contains(pTexto); });
+        };
+        EXPECT_TRUE(tem(prestacao, QStringLiteral("PRESTAÇÃO"))) << prestacao.size();
+        EXPECT_TRUE(tem(prestacao, QStringLiteral("TOTAL DIÁRIO")));
+        EXPECT_FALSE(tem(prestacao, QStringLiteral("AQUISIÇÃO")));
+        // The footer: the side's own total only (80,00 of the service, not the acquisition's 30,00).
+        ASSERT_FALSE(prestacao.empty());
+        EXPECT_TRUE(prestacao.back().join(QLatin1Char('|')).contains(QStringLiteral("80,00"))) << prestacao.back().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(tem(f.grdAquisicao->linhasExportacao(), QStringLiteral("TOTAL DIÁRIO POR CLASSE DA PRESTAÇÃO")));
     });
     EXPECT_TRUE(rodou);
 }

@@ -8,7 +8,9 @@
 #include "platform/ui/editores_dados.h"
 #include "reading/cfop_diario.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 namespace tavir::test {
 namespace {
@@ -219,6 +221,65 @@ TEST_F(ReducoesZ, AoFecharOConjuntoDeValoresParciaisVoltaAosSeusEventos)
     EXPECT_EQ(exclusoes, 2);
     e065->AfterPost = proprioPost;
     e065->AfterDelete = proprioDelete;
+}
+
+// The search grid names the reduction's model by its short name, the one in the list's
+// description; the partial values show each CFOP's description beside it.
+TEST_F(ReducoesZ, PesquisaComOModeloPelaSiglaEParciaisComADescricaoDoCFOP)
+{
+    TMemData *modelos = combos->Lista(QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"));
+    ASSERT_NE(modelos, nullptr);
+    ASSERT_NE(modelos->FindField(QStringLiteral("COMPLEMENTO")), nullptr);
+    for (modelos->First(); !modelos->Eof(); modelos->Next()) {
+        modelos->Edit();
+        modelos->FieldByName(QStringLiteral("COMPLEMENTO"))
+            .setAsString(modelos->FieldByName(QStringLiteral("CODIGOALFA")).AsString() == QLatin1String("2D") ? QStringLiteral("CF")
+                                                                                                             : QStringLiteral("BP-ECF"));
+        modelos->Post();
+    }
+    TMemData *cfops = combos->Lista(QStringLiteral("mdtCFOP"));
+    ASSERT_NE(cfops, nullptr);
+    cfops->abre();
+    if (!cfops->Locate(QStringLiteral("CFOP"), FbValue(5102))) {
+        cfops->Append();
+        cfops->FieldByName(QStringLiteral("CFOP")).setAsString(QStringLiteral("5102"));
+        cfops->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
+        cfops->Post();
+    }
+    ASSERT_TRUE(cfops->Locate(QStringLiteral("CFOP"), FbValue(5102)));
+    const QString descricao = cfops->FieldByName(QStringLiteral("DESCRICAO")).AsString().trimmed();
+    ASSERT_FALSE(descricao.isEmpty());
+    // The visible columns of a grid, header and first row, in the order the user reads them.
+    const auto colunas = [](QTableView *g) {
+        std::vector<std::pair<QString, QString>> out;
+        QHeaderView *h = g->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v) {
+            const int l = h->logicalIndex(v);
+            if (!g->isColumnHidden(l))
+                out.emplace_back(g->model()->headerData(l, Qt::Horizontal).toString(),
+                                 g->model()->rowCount() > 0 ? g->model()->index(0, l).data().toString().trimmed() : QString());
+        }
+        return out;
+    };
+    abre<TfrmLancCFReducaoZ>(47, [&](TfrmLancCFReducaoZ &f) {
+        f.NavItemNovoClick();
+        TDataSet &ds = *f.DataSetEditado();
+        reducao(ds);
+        poe(ds, "T374_GT_INI", QStringLiteral("0"));
+        poe(ds, "T374_GT_FIN", QStringLiteral("300"));
+        parcial(f, "5102", "200", "17");
+        const auto parciais = colunas(f.Itens.DbgTableItensView[0]);
+        ASSERT_GE(parciais.size(), 2u);
+        EXPECT_EQ(parciais[1].first, QStringLiteral("Descrição do CFOP"));
+        EXPECT_EQ(parciais[1].second, descricao);
+        f.NavItemConfirmarClick();
+        ASSERT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        f.NavItemPesquisarClick();
+        const auto pesquisa = colunas(f.DbgPesquisa);
+        ASSERT_FALSE(pesquisa.empty());
+        EXPECT_EQ(pesquisa[0].first, QStringLiteral("Modelo"));
+        EXPECT_EQ(pesquisa[0].second, QStringLiteral("CF"));
+    });
 }
 
 } // namespace

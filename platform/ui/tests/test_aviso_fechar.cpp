@@ -60,6 +60,19 @@ void pedeFechar(QWidget &pJanela)
     xcb_flush(c);
 }
 
+// The notice names the work a form runs, while it runs; otherwise the form by its title.
+TEST(TextoAvisoFechar, NomeiaOTrabalhoEmAndamento)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("TAVIR"));
+    EXPECT_EQ(TAvisoFecharComFormAberto::textoDoForm(form), TAvisoFecharComFormAberto::texto(QStringLiteral("TAVIR")));
+    form.setProperty(TAvisoFecharComFormAberto::kTrabalhoEmAndamento, QStringLiteral("importação do arquivo dados.txt"));
+    EXPECT_EQ(TAvisoFecharComFormAberto::textoDoForm(form),
+              QStringLiteral("O TAVIR está executando: importação do arquivo dados.txt. Aguarde o seu fim antes de sair do TAVIR."));
+    form.setProperty(TAvisoFecharComFormAberto::kTrabalhoEmAndamento, QVariant());
+    EXPECT_EQ(TAvisoFecharComFormAberto::textoDoForm(form), TAvisoFecharComFormAberto::texto(QStringLiteral("TAVIR")));
+}
+
 TEST(AvisoFechar, BotaoFecharComFormAbertoDizPorQueEspera)
 {
     const char *pasta = std::getenv("TAVIR_CAPTURAS");

@@ -13,6 +13,7 @@
 #include "media/arquivo_gerado.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "platform/processes/sinal_encerramento.h"
+#include "platform/ui/aviso_fechar.h"
 #include "rules/criticas_zet.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "util/ini_file.h"
@@ -722,6 +723,11 @@ TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
     TFrmValidarArquivo &f = abre(14);
     escolhe(f, arquivo);
     ASSERT_TRUE(f.NavItemValidar->isEnabled());
+    // A window lower than the page: the progress is scrolled into sight while the run goes on.
+    f.resize(f.width(), 420);
+    QCoreApplication::processEvents();
+    bool progressoVisivel = false;
+    QString trabalho;
 
     // A timer of the test: the longest gap between two of its turns, in wall-clock time and in
     // the processor time of this thread, printed with where it lay. The goal of a quarter of a
@@ -752,6 +758,8 @@ TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
         textoAnterior = texto;
         if (f.EmExecucao()) {
             ++voltasEmExecucao;
+            progressoVisivel = progressoVisivel || !f.pbSituacao->visibleRegion().isEmpty();
+            trabalho = f.window()->property(TAvisoFecharComFormAberto::kTrabalhoEmAndamento).toString();
             tudoDesabilitado = tudoDesabilitado && !f.NavItemValidar->isEnabled() && !f.NavItemFechar->isEnabled()
                                && !f.PgcPage->tabBar()->isEnabled();
             if (!segundoCliqueTentado && voltasEmExecucao > 20) {
@@ -780,6 +788,10 @@ TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
     EXPECT_TRUE(segundoCliqueTentado);
     EXPECT_EQ(f.ExecucoesIniciadas(), 1) << "the second click started nothing";
     EXPECT_TRUE(tudoDesabilitado);
+    EXPECT_TRUE(progressoVisivel) << "the progress bar stayed below the visible part of the form";
+    // The work is named for the close button's notice while it runs, and no longer after.
+    EXPECT_EQ(trabalho, s("importação do arquivo grande.txt"));
+    EXPECT_FALSE(f.window()->property(TAvisoFecharComFormAberto::kTrabalhoEmAndamento).isValid());
     EXPECT_FALSE(fechadaDuranteAExecucao) << "neither close nor Escape ended the form under the run";
     EXPECT_EQ(f.pbSituacao->maximum(), tamanho);
     EXPECT_EQ(f.pbSituacao->value(), tamanho);

@@ -580,6 +580,21 @@ TEST_F(BaseLivro, TermosDocumentoAssinanteEFolhas)
     auto l = livro(290);
     auto d = documento(*l, QStringLiteral("termos_sem_modelo.pdf"));
     EXPECT_TRUE(textoPdf(d->Pdf, 22).simplified().contains(QStringLiteral("ESTE LIVRO TESTE CONTÉM 12 FOLHAS NUMERADAS AUTOMATICAMENTE.")));
+    // The closing sentence counts the book's 10 sheets and the two terms, or the book's sheets and
+    // the report's sheet counter when one is kept: 7 there gives 17.
+    struct CasoFolhas
+    {
+        int contador;
+        const char *frase;
+    };
+    for (const CasoFolhas &c : {CasoFolhas{0, "CONTÉM 12 FOLHAS"}, CasoFolhas{7, "CONTÉM 17 FOLHAS"}, CasoFolhas{-3, "CONTÉM 12 FOLHAS"}}) {
+        SCOPED_TRACE(c.contador);
+        dm().RelTotPag = c.contador;
+        auto dc = documento(*l, QStringLiteral("termos_contador_%1.pdf").arg(c.contador + 10));
+        dm().RelTotPag = 0;
+        EXPECT_TRUE(textoPdf(dc->Pdf, 22).simplified().contains(QString::fromUtf8(c.frase)));
+        EXPECT_EQ(folhaDaPagina(textoPdf(dc->Pdf, 22)), QStringLiteral("12/12"));
+    }
     for (const char *uf : {"DV", "SP", "RJ"})
         EXPECT_EQ(TTermoLivroFiscal::formataInscricao(QStringLiteral("123456789")), QStringLiteral("1234567-89")) << uf;
     ident("77449828000156", "", "284712809", "MS");

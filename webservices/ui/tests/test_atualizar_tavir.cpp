@@ -468,6 +468,37 @@ TEST_F(AtualizarTAVIR, EstadosSeguintesCompletamOQueFaltou)
     EXPECT_EQ(caixas, QStringList{s("Sua versão já está atualizada.")});
 }
 
+// Every server down (a closed port, or a web-service state without an address): the user reads
+// the failure once, in one box.
+TEST_F(AtualizarTAVIR, ServidorForaDoArUmaCaixaSo)
+{
+    const auto secaoWs = [](const QByteArray &pUrl) {
+        return secao(s("BA"), 1, "N", "W") + "WEBSERVICE_WSDL=w\r\nWEBSERVICE_URL=" + pUrl
+               + "\r\nWEBSERVICE_SVC=s\r\nWEBSERVICE_PRT=p\r\nWEBSERVICE_NSFAULT=f\r\nWEBSERVICE_NSEXCEPTION=e\r\n"
+                 "WEBSERVICE_SOAPACTION=urn:a\r\n";
+    };
+    const struct
+    {
+        const char *nome;
+        QByteArray secao;
+    } casos[] = {
+        {"FTP sem resposta", secao(s("BA"), 1)},
+        {"web service sem resposta", secaoWs("https://127.0.0.1:1/ws")},
+        {"web service sem endereço", secaoWs("")},
+    };
+    contribuintes({s("BA")});
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        configura(c.secao);
+        caixas.clear();
+        memo.clear();
+        auto frm = executa();
+        EXPECT_FALSE(frm->Atualizou);
+        EXPECT_EQ(linhas(s("Falha ao tentar verificar versão na UF: BA")), 1) << memo.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(caixas, QStringList{s("Não foi possível verificar a atualização do TAVIR!")});
+    }
+}
+
 // A TLS state whose server cannot be verified, or speaks no TLS, fails; the next state is tried,
 // and a plain state's artefact is installed because its digest matches.
 TEST_F(AtualizarTAVIR, EstadoTlsQueFalhaPassaAoSeguinte)

@@ -187,7 +187,8 @@ TEST_F(FrmGerarGNRETeste, PeriodoSemCNPJFechaAJanela)
 TEST_F(FrmGerarGNRETeste, RotuloDosEstadosDesabilitados)
 {
     const QString fim = sg(" utilizam um modelo diferenciado de guia de pagamento. A geração das guias para estas UFs a partir do "
-                           "TAVIR está inabilitada.");
+                           "TAVIR está inabilitada. Emita as guias destas UFs no portal da Secretaria da Fazenda de cada uma "
+                           "(endereços abaixo).");
     const QList<QPair<QStringList, QString>> casos = {
         {{}, QString()},
         {{sg("SP")}, sg("Os Estados do SP") + fim},
@@ -354,7 +355,8 @@ TEST_F(FrmGerarGNRETeste, EstadosReaisComAsConfiguracoesInstaladas)
     substituta(7, sg("RJ"), sg("80"));
     abre();
     EXPECT_EQ(form->lblUFsDesabilitadas->text(), sg("Os Estados do RJ e SP utilizam um modelo diferenciado de guia de pagamento. A "
-                                                    "geração das guias para estas UFs a partir do TAVIR está inabilitada."));
+                                                    "geração das guias para estas UFs a partir do TAVIR está inabilitada. Emita as guias destas UFs no "
+                                                    "portal da Secretaria da Fazenda de cada uma (endereços abaixo)."));
     QStringList oferecidas = grade();
     oferecidas.sort();
     EXPECT_EQ(oferecidas, (QStringList{sg("AL|N|10,00"), sg("AM|N|40,50"), sg("BA|N|10,50"), sg("DF|N|50,50"), sg("MG|N|30,50"),

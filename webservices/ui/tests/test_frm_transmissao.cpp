@@ -2,6 +2,8 @@
 
 #include "webservices/tests/transmissao_teste.h"
 
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
 #include "platform/ui/dialogo_trabalho.h"
 #include "platform/ui/dialogos.h"
 #include "tools/testsupport/laco_janela.h"
@@ -352,7 +354,8 @@ TEST_F(FrmTransmissaoTeste, VerificacaoDeAtualizacaoPeloWebService)
     aceita(s("BA"));
     auto f = abre(true);
     f->NavItemIniciarProcessamento->trigger();
-    EXPECT_TRUE(caixas.contains(s("Não foi possível verificar a atualização do TAVIR!"))) << caixas.join(s(" / ")).toStdString();
+    // Said once, by the update window: the delivery window does not say it again.
+    EXPECT_EQ(caixas.count(s("Não foi possível verificar a atualização do TAVIR!")), 1) << caixas.join(s(" / ")).toStdString();
     for (const PedidoRecebido &r : pedidosRecebidos(*servidor))
         EXPECT_EQ(r.operacao, s("obterVersoesTAVIR"));
     EXPECT_EQ(transmissoes(s("AL")), s("0"));
@@ -529,6 +532,40 @@ TEST_F(FrmTransmissaoTeste, CapturaJanela)
     EXPECT_GE(imagem.width(), 1000);
     EXPECT_TRUE(imagem.save(arquivo));
     EXPECT_EQ(recibos, 1);
+}
+
+// Opened from the validate mode, the labels come from the caller: the period as MM/YYYY, as the
+// normal mode shows it.
+TEST_F(FrmTransmissaoTeste, PeriodoDoModoValidarComoNoModoNormal)
+{
+    configura(s("W"), s("T"));
+    periodoPronto();
+    TDM *dmAntes = DM;
+    TDMConsultasPesquisa *consultasAntes = DMConsultasPesquisa;
+    DM = &fixture->dm();
+    DMConsultasPesquisa = &fixture->consultas();
+    struct Caso
+    {
+        const char *dado, *mostrado;
+    };
+    for (const Caso &c : {Caso{"03/2024", "03/2024"}, Caso{"202403", "03/2024"}}) {
+        SCOPED_TRACE(c.dado);
+        QString periodo, empresa;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TFrmTransmissao *>(w); f && f->isVisible()) {
+                    periodo = f->Documento->lblPeriodo->text();
+                    empresa = f->Documento->lblNomeEmpresa->text();
+                    f->close();
+                }
+        });
+        EXPECT_TRUE(TFrmTransmissao::transmitirArquivoValidado(nullptr, s("AL"), s("52127646000138"), s("240000048"), s(c.dado),
+                                                               s("Farmácia Popular Ltda"), {}, {}, {}, {}, {}, {}, {}));
+        EXPECT_EQ(periodo, s(c.mostrado));
+        EXPECT_EQ(empresa, s("Farmácia Popular Ltda"));
+    }
+    DM = dmAntes;
+    DMConsultasPesquisa = consultasAntes;
 }
 
 } // namespace
