@@ -4,7 +4,9 @@
 
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace tavir {
 
@@ -107,6 +109,10 @@ void TDBEdit::grava(const QString &pTexto)
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget *pPai) : QComboBox(pPai)
 {
+    // The list's longest meaning does not set the page's width: the box takes the room its row
+    // gives it, and its open list is as wide as its items.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kCaracteresMinimos);
     m_ligacao.OnMostra = [this] { mostra(); };
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
         if (m_mostrando)
@@ -272,6 +278,20 @@ void TDBMemo::mostra()
     if (toPlainText() != t)
         setPlainText(t);
     m_mostrando = false;
+}
+
+} // namespace tavir
+
+namespace tavir {
+
+void TDBLookupComboBox::showPopup()
+{
+    int largura = 0;
+    const QFontMetrics fm = view()->fontMetrics();
+    for (int i = 0; i < count(); ++i)
+        largura = std::max(largura, fm.horizontalAdvance(itemText(i)));
+    view()->setMinimumWidth(std::min(largura + 40, screen() ? screen()->availableGeometry().width() : largura + 40));
+    QComboBox::showPopup();
 }
 
 } // namespace tavir

@@ -97,6 +97,10 @@ public:
     bool temValor() const;
     //! Clears the field and the key shown.
     void limpa();
+    //! The characters the box keeps room for, whatever its items.
+    static constexpr int kCaracteresMinimos = 12;
+    //! The open list shows each item whole.
+    void showPopup() override;
 
 signals:
     //! The key chosen changed (by the user or by the row shown).

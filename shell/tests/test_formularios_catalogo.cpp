@@ -43,6 +43,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -150,6 +152,9 @@ bool temDecimais(const QString &t, int pDecimais)
                                              : QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*$"));
     return r.match(t.trimmed()).hasMatch();
 }
+
+//! The screen an accountant works on; a maximised window takes it less its title bar.
+constexpr int kTelaLargura = 1440, kTelaAltura = 870;
 
 class FormulariosDoCatalogo : public ::testing::Test
 {
@@ -264,6 +269,14 @@ protected:
     void examina(QWidget &pForm, const QString &pOnde)
     {
         TDM &dm = fixture->dm();
+        // The page inside the maximised window: no part of it behind a horizontal scroll bar.
+        for (QScrollArea *a : pForm.findChildren<QScrollArea *>()) {
+            if (!a->isVisibleTo(&pForm) || !a->widget() || !a->widgetResizable())
+                continue;
+            const int escondidos = a->widget()->minimumSizeHint().width() - a->viewport()->width();
+            if (escondidos > 0 || a->horizontalScrollBar()->isVisible())
+                acha(pOnde + s(" ") + a->objectName(), s("página mais larga que a janela (%1 px escondidos)").arg(std::max(escondidos, 0)));
+        }
         for (QWidget *w : pForm.findChildren<QWidget *>()) {
             if (!w->isVisibleTo(&pForm) || w->width() <= 0)
                 continue;
@@ -457,6 +470,9 @@ protected:
     void percorre(QWidget &pForm, const QString &pOnde, const QString &pArquivo)
     {
         const qsizetype antes = caixas.size();
+        // As the user sees it on a screen of 1440 × 900, the window maximised.
+        if (pForm.isWindow() && !pForm.isModal() && pForm.maximumWidth() >= kTelaLargura)
+            pForm.resize(kTelaLargura, kTelaAltura);
         pForm.show();
         QCoreApplication::processEvents();
         // Painted once, as a screen paints it: what a form does at its first paint shows too.
