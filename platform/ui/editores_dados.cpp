@@ -235,11 +235,19 @@ void TDBLookupComboBox::mostra()
     const bool mudou = i != currentIndex();
     setCurrentIndex(i);
     // A key the list does not know shows as it is, never as another item's text.
-    const QString semItem = i < 0 && f && !f->IsNull() ? f->AsString().trimmed() : QString();
+    QString semItem = i < 0 && f && !f->IsNull() ? f->AsString().trimmed() : QString();
+    if (!semItem.isEmpty() && m_foraDaLista)
+        if (const QString t = m_foraDaLista(semItem); !t.isEmpty())
+            semItem = t;
     if (isEditable())
         setEditText(i >= 0 ? itemText(i) : semItem);
     else
         setPlaceholderText(semItem);
+    // The text shown is whole: the box grows to it, up to the width a page can give.
+    const QString mostrado = i >= 0 ? itemText(i) : semItem;
+    if (!mostrado.isEmpty())
+        if (const int precisa = std::min(fontMetrics().horizontalAdvance(mostrado) + 36, kLarguraMaxima); precisa > minimumWidth())
+            setMinimumWidth(precisa);
     m_mostrando = false;
     if (mudou)
         emit valorAlterado(valor());
@@ -283,6 +291,12 @@ void TDBMemo::mostra()
 } // namespace tavir
 
 namespace tavir {
+
+void TDBLookupComboBox::setTextoForaDaLista(std::function<QString(const QString &)> pTexto)
+{
+    m_foraDaLista = std::move(pTexto);
+    mostra();
+}
 
 void TDBLookupComboBox::showPopup()
 {

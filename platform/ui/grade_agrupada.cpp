@@ -490,6 +490,16 @@ void TGradeAgrupada::ajustaColunas()
     Modelo->setColunaTexto(texto);
     if (texto >= 0)
         Arvore->setTreePosition(texto);
+    // Each column at least as wide as its header with its filter mark and its values; a width
+    // the user gave a column stays when it is enough.
+    QHeaderView *h = Arvore->header();
+    for (int c = 0; c < Modelo->columnCount(); ++c)
+        if (!Arvore->isColumnHidden(c)) {
+            const int antes = h->sectionSize(c);
+            Arvore->resizeColumnToContents(c);
+            if (h->sectionSize(c) < antes)
+                h->resizeSection(c, antes);
+        }
     Rodape->update();
 }
 
