@@ -460,7 +460,8 @@ protected:
             // The search reads the documents, not the keys the program joins them by.
             static const QRegularExpression chaveInterna(QStringLiteral("^(T000_MOVIMENTO|T001_SEQUENCIAL|T002_\\d+_INCREMENTO)$"),
                                                          QRegularExpression::CaseInsensitiveOption);
-            if (f && pNome.contains(QLatin1String("DbgPesquisa")) && chaveInterna.match(f->FieldName()).hasMatch())
+            auto *form = qobject_cast<TFrmGenFormMan *>(v.window());
+            if (f && form && form->DbgPesquisa == &v && chaveInterna.match(f->FieldName()).hasMatch())
                 acha(pNome, s("coluna de chave interna \"%1\" (%2)").arg(titulo, f->FieldName()));
             // A column of codes has their meaning beside it in the grid.
             if (f && m->rowCount() > 0) {
