@@ -590,6 +590,12 @@ bool TPadraoLancamento::calculosAutomaticosOk(const TConfigForm *pConfig)
     return !c || !c->ExecutaCalculosAutomaticos || c->ExecutaCalculosAutomaticos();
 }
 
+QString TPadraoLancamento::tituloNoCaminho(const QString &pCaminho, const QString &pTela)
+{
+    const QString caminho = pCaminho.trimmed();
+    return caminho.isEmpty() ? pTela : caminho + QStringLiteral(" \\ ") + pTela;
+}
+
 void TPadraoLancamento::reabreDepoisDosCalculos(TFrmGenFormManEditOBS &pForm)
 {
     if (TDataSet *ds = pForm.DataSetEditado(); ds && !ds->Active())

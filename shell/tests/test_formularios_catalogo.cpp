@@ -348,6 +348,9 @@ protected:
             if (!texto.trimmed().isEmpty()) {
                 if (ehNomeDeColuna(texto))
                     acha(nome, s("nome de coluna \"") + texto + s("\""));
+                // A title under a menu path that was not found starts at its separator.
+                if (texto.trimmed().startsWith(QLatin1Char('\\')))
+                    acha(nome, s("título sem o caminho do menu \"") + texto + s("\""));
                 if (const QString p = palavraInglesa(texto); !p.isEmpty())
                     acha(nome, s("inglês \"") + p + s("\" em \"") + texto + s("\""));
                 if (largura > 0 && w->height() > 0 && fm.horizontalAdvance(texto.trimmed()) > largura)
