@@ -12,6 +12,7 @@
 #include "platform/text/win1252.h"
 #include "platform/ui/app_key_event.h"
 #include "platform/ui/colunas_grade.h"
+#include "platform/ui/legenda_titulo.h"
 #include "platform/ui/paginas_rolaveis.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/filtro_grade.h"
@@ -363,6 +364,16 @@ void TFrmGenFormMan::criaRecursos()
             if (const auto *s = significadoPesquisa(f->FieldName()))
                 if (const QString m = (*s)(t.trimmed()); !m.isEmpty())
                     return m;
+        // A code whose caption carries the legend ("…: 0 entrada; 1 saída") reads with its meaning.
+        if (f && !t.trimmed().isEmpty()) {
+            static QHash<QString, TLegendaTitulo> legendas;
+            const QString titulo = m_modelo->headerData(c, Qt::Horizontal).toString();
+            auto l = legendas.constFind(titulo);
+            if (l == legendas.constEnd())
+                l = legendas.insert(titulo, TLegendaTitulo::de(titulo));
+            if (!l->Significados.isEmpty())
+                return l->texto(t);
+        }
         return t;
     };
     m_proxy = proxy;

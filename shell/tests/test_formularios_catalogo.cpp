@@ -23,6 +23,7 @@
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/filtro_grade.h"
+#include "platform/ui/legenda_titulo.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
@@ -466,6 +467,10 @@ protected:
             auto *form = qobject_cast<TFrmGenFormMan *>(v.window());
             if (f && form && form->DbgPesquisa == &v && chaveInterna.match(f->FieldName()).hasMatch())
                 acha(pNome, s("coluna de chave interna \"%1\" (%2)").arg(titulo, f->FieldName()));
+            // A caption that carries its codes' legend: the cells read the meaning, not the bare code.
+            if (const TLegendaTitulo l = TLegendaTitulo::de(titulo); !l.Significados.isEmpty() && m->rowCount() > 0)
+                if (const QString t = m->index(0, c).data(Qt::DisplayRole).toString().trimmed(); l.Significados.contains(t))
+                    acha(pNome, s("coluna \"%1\" com o código \"%2\" sem o significado da legenda").arg(titulo, t));
             // A column of codes has their meaning beside it in the grid.
             if (f && m->rowCount() > 0) {
                 const QString codigo = m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
