@@ -366,13 +366,9 @@ void TFrmGenFormMan::criaRecursos()
                     return m;
         // A code whose caption carries the legend ("…: 0 entrada; 1 saída") reads with its meaning.
         if (f && !t.trimmed().isEmpty()) {
-            static QHash<QString, TLegendaTitulo> legendas;
-            const QString titulo = m_modelo->headerData(c, Qt::Horizontal).toString();
-            auto l = legendas.constFind(titulo);
-            if (l == legendas.constEnd())
-                l = legendas.insert(titulo, TLegendaTitulo::de(titulo));
-            if (!l->Significados.isEmpty())
-                return l->texto(t);
+            const TLegendaTitulo &l = TLegendaTitulo::lida(m_modelo->headerData(c, Qt::Horizontal).toString());
+            if (!l.Significados.isEmpty())
+                return l.texto(t);
         }
         return t;
     };

@@ -374,14 +374,9 @@ QVariant TModeloLookupGrade::data(const QModelIndex &pIndice, int pPapel) const
         }
     // A code whose caption carries the legend reads with its meaning.
     if (pPapel == Qt::DisplayRole && pIndice.isValid()) {
-        // Read once per caption: the cells of a column share it.
-        static QHash<QString, TLegendaTitulo> lidas;
-        const QString titulo = headerData(pIndice.column(), Qt::Horizontal).toString();
-        auto l = lidas.constFind(titulo);
-        if (l == lidas.constEnd())
-            l = lidas.insert(titulo, TLegendaTitulo::de(titulo));
-        if (!l->Significados.isEmpty())
-            return l->texto(QIdentityProxyModel::data(pIndice, pPapel).toString());
+        const TLegendaTitulo &l = TLegendaTitulo::lida(headerData(pIndice.column(), Qt::Horizontal).toString());
+        if (!l.Significados.isEmpty())
+            return l.texto(QIdentityProxyModel::data(pIndice, pPapel).toString());
     }
     return QIdentityProxyModel::data(pIndice, pPapel);
 }

@@ -27,6 +27,15 @@ TLegendaTitulo TLegendaTitulo::de(const QString &pTitulo)
     return l;
 }
 
+const TLegendaTitulo &TLegendaTitulo::lida(const QString &pTitulo)
+{
+    static QHash<QString, TLegendaTitulo> lidas;
+    auto l = lidas.constFind(pTitulo);
+    if (l == lidas.constEnd())
+        l = lidas.insert(pTitulo, de(pTitulo));
+    return *l;
+}
+
 QString TLegendaTitulo::texto(const QString &pCodigo) const
 {
     const QString c = pCodigo.trimmed();

@@ -14,6 +14,8 @@ struct TLegendaTitulo
     QHash<QString, QString> Significados;
 
     static TLegendaTitulo de(const QString &pTitulo);
+    //! The same, read once per caption (the cells of a column share it; the window's thread only).
+    static const TLegendaTitulo &lida(const QString &pTitulo);
     //! The code with its meaning ("0 - entrada"); the text as it is when the legend does not know it.
     QString texto(const QString &pCodigo) const;
 };
