@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -316,8 +317,10 @@ void TfrmAjusteItensDocumento::montaCabecalho(QWidget *pPai)
         TFrmGenFormMan::garanteValorInteiro(*e);
         return e;
     };
+    // The operation and the document side by side, the issuer below them: the name of fifty and
+    // the key of forty-four digits whole in a maximised window.
     auto *linha = new QWidget(pPai);
-    auto *lh = new QHBoxLayout(linha);
+    auto *lh = new QGridLayout(linha);
     lh->setContentsMargins(0, 0, 0, 0);
     grpOperacao = new QGroupBox(QStringLiteral("Operação"), linha);
     auto *fo = new QFormLayout(grpOperacao);
@@ -361,8 +364,9 @@ void TfrmAjusteItensDocumento::montaCabecalho(QWidget *pPai)
     edtCPF = mostrador(fp, QStringLiteral("CPF"), QStringLiteral("edtCPF"));
     edtIE = mostrador(fp, QStringLiteral("IE"), QStringLiteral("edtIE"));
     edtUF = mostrador(fp, QStringLiteral("UF"), QStringLiteral("edtUF"));
-    for (QGroupBox *g : {grpOperacao, grpDocumento, grpParticipante})
-        lh->addWidget(g);
+    lh->addWidget(grpOperacao, 0, 0);
+    lh->addWidget(grpDocumento, 0, 1);
+    lh->addWidget(grpParticipante, 1, 0, 1, 2);
     pPai->layout()->addWidget(linha);
     // Read-only header fields: the nature, the model and the participant.
     for (TDBEdit *e : {edtCodNat, edtCodMod, edtCodPart})

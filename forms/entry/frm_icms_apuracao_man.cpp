@@ -209,25 +209,25 @@ void TfrmICMSApuracaoMan::showEvent(QShowEvent *e)
     switch (MenuCodigo()) {
     case 257:
         primeiraAba = 1;
-        titulo += QStringLiteral(" \\ Créditos do ICMS normal");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Créditos do ICMS normal"));
         for (QGroupBox *g : {grpDebito, grpSaldoApuracao, grpSaldoApuradoICMS_ST})
             g->setVisible(false);
         break;
     case 259:
         primeiraAba = 3;
-        titulo += QStringLiteral(" \\ Débitos do ICMS normal");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Débitos do ICMS normal"));
         for (QGroupBox *g : {grpCredito, grpSaldoApuracao, grpSaldoApuradoICMS_ST})
             g->setVisible(false);
         break;
     case 261:
         primeiraAba = 5;
-        titulo += QStringLiteral(" \\ Saldos do ICMS normal");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Saldos do ICMS normal"));
         for (QGroupBox *g : {grpDebito, grpCredito, grpSaldoApuradoICMS_ST})
             g->setVisible(false);
         break;
     case 278:
         primeiraAba = 6;
-        titulo += QStringLiteral(" \\ Saldos do ICMS-ST");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Saldos do ICMS-ST"));
         for (QGroupBox *g : {grpDebito, grpCredito, grpSaldoApuracao})
             g->setVisible(false);
         grpSaldoApuradoICMS_ST->setVisible(true);

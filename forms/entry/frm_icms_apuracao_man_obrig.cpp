@@ -158,7 +158,7 @@ void TfrmICMSApuracaoManObrig::showEvent(QShowEvent *e)
     if (TConfigForm *cfg = Configuracoes(); cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->ObterCaminhoMenu)
         titulo = cfg->ColecaoForms()->ObterCaminhoMenu(257);
     if (lblTitulo)
-        lblTitulo->setText(titulo + QStringLiteral(" \\ Obrigações do ICMS"));
+        lblTitulo->setText(TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Obrigações do ICMS")));
     PgcFilhosChange();
     criaGradesAgrupadas();
     // The tabs without groups list the same columns, codes with their meaning.

@@ -139,26 +139,26 @@ void TfrmIPIApuracaoMan::showEvent(QShowEvent *e)
     switch (MenuCodigo()) {
     case 251:
         aba = 1;
-        titulo += QStringLiteral(" \\ Créditos do IPI");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Créditos do IPI"));
         for (QGroupBox *g : {grpDebito, grpObservacoes, grpSaldo})
             g->setVisible(false);
         break;
     case 253:
         aba = 3;
-        titulo += QStringLiteral(" \\ Débitos do IPI");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Débitos do IPI"));
         for (QGroupBox *g : {grpValores, grpObservacoes, grpSaldo})
             g->setVisible(false);
         break;
     case 255:
         aba = 5;
-        titulo += QStringLiteral(" \\ Saldos do IPI");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Saldos do IPI"));
         for (QGroupBox *g : {grpValores, grpDebito, grpObservacoes})
             g->setVisible(false);
         NavItemAlterar->setEnabled(false);
         break;
     case 256:
         aba = 6;
-        titulo += QStringLiteral(" \\ Obrigações do IPI");
+        titulo = TPadraoLancamento::tituloNoCaminho(titulo, QStringLiteral("Obrigações do IPI"));
         for (QGroupBox *g : {grpValores, grpDebito, grpSaldo})
             g->setVisible(false);
         break;

@@ -69,6 +69,15 @@ void mostra(QLineEdit *pCaixa, const QString &pTexto, const QString &pMascara = 
     pCaixa->setText(pTexto);
 }
 
+const QString kTodasAsClasses = QStringLiteral("mdtNOPICMSCFOPall");
+
+//! A list of operation classes restricted to one side or to services.
+bool ehListaDeClasses(const QString &pLista)
+{
+    return pLista == QLatin1String("mdtNOPICMSCFOPEntradas") || pLista == QLatin1String("mdtNOPICMSCFOPSaidas") ||
+           pLista == QLatin1String("mdtNOPISS");
+}
+
 } // namespace
 
 TPadraoLancamento::TPadraoLancamento(TFrmGenFormMan &pForm, TDM &pDM, TDMCombos *pCombos)
@@ -93,6 +102,11 @@ bool TPadraoLancamento::ligaLookup(TDBLookupComboBox *pCombo, const QString &pDe
     if (!pCombo || !l)
         return false;
     pCombo->setLista(l, d->CampoChave, d->CampoExibido);
+    // A class outside the side's list (an exit class on an entry, an ICMS class on a service
+    // note) reads with its meaning all the same.
+    if (ehListaDeClasses(d->Lista))
+        pCombo->setTextoForaDaLista([t = textoDaLista(lista(kTodasAsClasses), QStringLiteral("CODIGOALFA"),
+                                                      QStringLiteral("NOP_CODIGODESCRICAO"))](const QString &c) { return t(QVariant(c)); });
     return true;
 }
 
@@ -432,7 +446,11 @@ std::function<QString(const QString &)> TPadraoLancamento::significado(const QSt
                                                                      const QString &pExibido) const
 {
     auto texto = textoDaLista(lista(pLista), pChave, pExibido);
-    return [texto](const QString &pCodigo) {
+    // A class outside the side's list reads as the list of every class gives it.
+    std::function<QString(const QVariant &)> todas;
+    if (ehListaDeClasses(pLista))
+        todas = textoDaLista(lista(kTodasAsClasses), QStringLiteral("CODIGOALFA"), QStringLiteral("NOP_CODIGODESCRICAO"));
+    return [texto, todas](const QString &pCodigo) {
         const QString c = pCodigo.trimmed();
         if (c.isEmpty())
             return c;
@@ -441,6 +459,8 @@ std::function<QString(const QString &)> TPadraoLancamento::significado(const QSt
         QString t = texto(QVariant(c));
         if (t.isEmpty() && numero)
             t = texto(QVariant(d));
+        if (t.isEmpty() && todas)
+            t = todas(QVariant(c));
         return t.isEmpty() ? c : t;
     };
 }
@@ -568,6 +588,12 @@ bool TPadraoLancamento::calculosAutomaticosOk(const TConfigForm *pConfig)
 {
     TColecaoForms *c = pConfig ? pConfig->ColecaoForms() : nullptr;
     return !c || !c->ExecutaCalculosAutomaticos || c->ExecutaCalculosAutomaticos();
+}
+
+QString TPadraoLancamento::tituloNoCaminho(const QString &pCaminho, const QString &pTela)
+{
+    const QString caminho = pCaminho.trimmed();
+    return caminho.isEmpty() ? pTela : caminho + QStringLiteral(" \\ ") + pTela;
 }
 
 void TPadraoLancamento::reabreDepoisDosCalculos(TFrmGenFormManEditOBS &pForm)

@@ -156,6 +156,9 @@ public:
 
     // --- Apurações ---------------------------------------------------------------------------------
     //! The automatic calculations of pConfig's catalogue, run on an apuração form's first paint;
+    //! A screen's title under its menu path ("path \\ screen"); the screen alone when the path is
+    //! not known (the entry opened from the ribbon, no menu screen open).
+    static QString tituloNoCaminho(const QString &pCaminho, const QString &pTela);
     //! false when they ran and gave up (the form then closes). True without a catalogue or hook.
     static bool calculosAutomaticosOk(const TConfigForm *pConfig);
     //! After the calculations, which close the module's datasets: the form's dataset and those of

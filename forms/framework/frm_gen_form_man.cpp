@@ -12,6 +12,7 @@
 #include "platform/text/win1252.h"
 #include "platform/ui/app_key_event.h"
 #include "platform/ui/colunas_grade.h"
+#include "platform/ui/legenda_titulo.h"
 #include "platform/ui/paginas_rolaveis.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/filtro_grade.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -347,6 +349,7 @@ void TFrmGenFormMan::criaRecursos()
     PgcPage->addTab(TshPesquisa, QStringLiteral("Pesquisa"));
     auto *lp = new QVBoxLayout(TshPesquisa);
     DbgPesquisa = new QTableView(TshPesquisa);
+    DbgPesquisa->setObjectName(QStringLiteral("DbgPesquisa"));
     DbgPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DbgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
     lp->addWidget(DbgPesquisa);
@@ -361,11 +364,29 @@ void TFrmGenFormMan::criaRecursos()
             if (const auto *s = significadoPesquisa(f->FieldName()))
                 if (const QString m = (*s)(t.trimmed()); !m.isEmpty())
                     return m;
+        // A code whose caption carries the legend ("…: 0 entrada; 1 saída") reads with its meaning.
+        if (f && !t.trimmed().isEmpty()) {
+            const TLegendaTitulo &l = TLegendaTitulo::lida(m_modelo->headerData(c, Qt::Horizontal).toString());
+            if (!l.Significados.isEmpty())
+                return l.texto(t);
+        }
         return t;
     };
     m_proxy = proxy;
     // The grid's filter hides rows of the grid only; the dataset keeps them all.
     FiltroGrade = instalaFiltroGrade(*DbgPesquisa, m_proxy);
+    // The keys every period row carries (period, sequence, item number) are the program's, not
+    // the user's: the search hides them unless a form names them among its columns.
+    const auto ocultaChaves = [this] {
+        static const QRegularExpression chave(QStringLiteral("^(T000_MOVIMENTO|T001_SEQUENCIAL|T002_\\d+_INCREMENTO)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        for (int c = 0; c < m_modelo->columnCount(); ++c)
+            if (const TField *f = m_modelo->fieldAt(c); f && chave.match(f->FieldName()).hasMatch() && !m_colunasNomeadas.contains(f->FieldName().toUpper()))
+                DbgPesquisa->setColumnHidden(c, true);
+    };
+    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, DbgPesquisa, ocultaChaves);
+    connect(DbgPesquisa->model(), &QAbstractItemModel::layoutChanged, DbgPesquisa, ocultaChaves);
+    connect(DbgPesquisa->model(), &QAbstractItemModel::columnsInserted, DbgPesquisa, ocultaChaves);
     ajustaColunasAoConteudo(*DbgPesquisa);
     connect(DbgPesquisa, &QTableView::clicked, this, [this](const QModelIndex &i) { m_modelo->setCurrentRow(linhaDataSet(i.row())); });
     connect(DbgPesquisa, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
@@ -400,6 +421,7 @@ void TFrmGenFormMan::colunasPesquisa(const QList<TColunaPesquisa> &pColunas)
     int calculadas = static_cast<TModeloPesquisa *>(m_proxy)->columnCount() - m_modelo->columnCount();
     for (const TColunaPesquisa &c : pColunas) {
         if (!c.Texto) {
+            m_colunasNomeadas.insert(c.Campo.toUpper());
             ordem << c.Campo;
             if (!c.Titulo.isEmpty())
                 m_modelo->setFieldCaption(c.Campo, c.Titulo);
@@ -1403,9 +1425,10 @@ void TFrmGenFormMan::garanteValorInteiro(QLineEdit &pCaixa)
     e->setProperty("larguraDoValor", true);
     const auto ajusta = [e] {
         const QString t = e->text();
-        if (t.isEmpty() || t.size() > 40 || e->echoMode() != QLineEdit::Normal)
+        if (t.isEmpty() || e->echoMode() != QLineEdit::Normal)
             return;
-        const int precisa = e->fontMetrics().horizontalAdvance(t) + 18;
+        // A name of fifty, a key of forty-four digits: whole, up to the width a page can give.
+        const int precisa = std::min(e->fontMetrics().horizontalAdvance(t) + 18, kLarguraMaximaDoValor);
         if (precisa > e->minimumWidth())
             e->setMinimumWidth(precisa);
     };
@@ -1427,7 +1450,7 @@ void TFrmGenFormMan::preparaEditores()
                 e->setText(v.toString());
         });
     }
-    // Every box shows its whole value: it grows to a value wider than itself (not to a long text).
+    // Every box shows its whole value: it grows to a value wider than itself.
     for (QLineEdit *e : findChildren<QLineEdit *>()) {
         if (e->property("larguraDoValor").toBool() || qobject_cast<QComboBox *>(e->parentWidget()) ||
             qobject_cast<QAbstractSpinBox *>(e->parentWidget()))

@@ -291,6 +291,8 @@ public:
     //! Mask editors show their literals and take the length of their field's limits; every line
     //! box shows its whole value (garanteValorInteiro).
     void preparaEditores();
+    //! The widest a box grows to show its value: half a maximised window's page.
+    static constexpr int kLarguraMaximaDoValor = 560;
     //! The box grows to a value wider than itself (up to 40 characters), now and whenever it changes.
     static void garanteValorInteiro(QLineEdit &pCaixa);
     //! The profile tag of a layout field (profile bits only when the record is valid).
@@ -383,6 +385,8 @@ private:
     //! The meaning of a code of a search-grid field, by the field's name.
     QHash<QString, std::function<QString(const QString &)>> m_significadosPesquisa;
     QSet<QString> m_semSignificado;
+    //! The dataset's columns a form named for its search (an internal key among them shows).
+    QSet<QString> m_colunasNomeadas;
     //! The meaning of a search-grid field's codes, the standard lookups found by its name; null
     //! for a field without one.
     const std::function<QString(const QString &)> *significadoPesquisa(const QString &pCampo);

@@ -375,6 +375,8 @@ void TfrmMovimento::criaEditores()
     dbgPeriodos->setRootIsDecorated(true);
     dbgPeriodos->setAlternatingRowColors(true);
     dbgPeriodos->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A column without values keeps its caption whole beside the others.
+    dbgPeriodos->header()->setMinimumSectionSize(dbgPeriodos->fontMetrics().horizontalAdvance(QStringLiteral("CNPJ")) + 24);
     TshPesquisa->layout()->addWidget(dbgPeriodos);
     connect(dbgPeriodos, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *atual, QTreeWidgetItem *) {
         if (m_carregandoLista || !atual || atual->childCount() > 0 || !m_consultas)

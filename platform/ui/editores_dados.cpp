@@ -4,7 +4,9 @@
 
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace tavir {
 
@@ -107,6 +109,10 @@ void TDBEdit::grava(const QString &pTexto)
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget *pPai) : QComboBox(pPai)
 {
+    // The list's longest meaning does not set the page's width: the box takes the room its row
+    // gives it, and its open list is as wide as its items.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kCaracteresMinimos);
     m_ligacao.OnMostra = [this] { mostra(); };
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
         if (m_mostrando)
@@ -229,11 +235,19 @@ void TDBLookupComboBox::mostra()
     const bool mudou = i != currentIndex();
     setCurrentIndex(i);
     // A key the list does not know shows as it is, never as another item's text.
-    const QString semItem = i < 0 && f && !f->IsNull() ? f->AsString().trimmed() : QString();
+    QString semItem = i < 0 && f && !f->IsNull() ? f->AsString().trimmed() : QString();
+    if (!semItem.isEmpty() && m_foraDaLista)
+        if (const QString t = m_foraDaLista(semItem); !t.isEmpty())
+            semItem = t;
     if (isEditable())
         setEditText(i >= 0 ? itemText(i) : semItem);
     else
         setPlaceholderText(semItem);
+    // The text shown is whole: the box grows to it, up to the width a page can give.
+    const QString mostrado = i >= 0 ? itemText(i) : semItem;
+    if (!mostrado.isEmpty())
+        if (const int precisa = std::min(fontMetrics().horizontalAdvance(mostrado) + 36, kLarguraMaxima); precisa > minimumWidth())
+            setMinimumWidth(precisa);
     m_mostrando = false;
     if (mudou)
         emit valorAlterado(valor());
@@ -272,6 +286,26 @@ void TDBMemo::mostra()
     if (toPlainText() != t)
         setPlainText(t);
     m_mostrando = false;
+}
+
+} // namespace tavir
+
+namespace tavir {
+
+void TDBLookupComboBox::setTextoForaDaLista(std::function<QString(const QString &)> pTexto)
+{
+    m_foraDaLista = std::move(pTexto);
+    mostra();
+}
+
+void TDBLookupComboBox::showPopup()
+{
+    int largura = 0;
+    const QFontMetrics fm = view()->fontMetrics();
+    for (int i = 0; i < count(); ++i)
+        largura = std::max(largura, fm.horizontalAdvance(itemText(i)));
+    view()->setMinimumWidth(std::min(largura + 40, screen() ? screen()->availableGeometry().width() : largura + 40));
+    QComboBox::showPopup();
 }
 
 } // namespace tavir

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 namespace tavir {
 
 //! What a data-aware editor is, for the rules that treat the kinds differently.
@@ -97,6 +99,15 @@ public:
     bool temValor() const;
     //! Clears the field and the key shown.
     void limpa();
+    //! The characters the box keeps room for, whatever its items.
+    static constexpr int kCaracteresMinimos = 12;
+    //! The widest the box grows to show its text whole.
+    static constexpr int kLarguraMaxima = 560;
+    //! The open list shows each item whole.
+    void showPopup() override;
+    //! The text of a key the items do not hold (a list restricted to what may be chosen): the
+    //! key with its meaning from a wider list; empty leaves the key as it is.
+    void setTextoForaDaLista(std::function<QString(const QString &)> pTexto);
 
 signals:
     //! The key chosen changed (by the user or by the row shown).
@@ -110,6 +121,7 @@ private:
     TLigacaoCampo m_ligacao;
     TDataSet *m_lista = nullptr;
     bool m_mostrando = false;
+    std::function<QString(const QString &)> m_foraDaLista;
 };
 
 //! A memo bound to a text field.

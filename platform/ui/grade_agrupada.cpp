@@ -1,4 +1,5 @@
 #include "platform/ui/grade_agrupada.h"
+#include "platform/ui/legenda_titulo.h"
 
 #include "platform/dataset/data_set_table_model.h"
 
@@ -153,13 +154,14 @@ void TModeloAgrupado::agrupa(TNo &pNo, size_t pNivel)
             chaves.push_back({v, l});
     }
     std::stable_sort(chaves.begin(), chaves.end(), [](const TChave &a, const TChave &b) { return antes(a.valor, b.valor); });
-    const QString legenda = m_fonte->headerData(coluna, Qt::Horizontal).toString();
+    // A caption that carries its codes' legend names the group by the code's meaning.
+    const TLegendaTitulo legenda = TLegendaTitulo::de(m_fonte->headerData(coluna, Qt::Horizontal).toString());
     for (const TChave &c : chaves) {
         auto g = std::make_unique<TNo>();
         g->pai = &pNo;
         g->coluna = coluna;
         g->chave = c.valor;
-        g->texto = legenda + QStringLiteral(": ") + m_fonte->index(c.primeira, coluna).data(Qt::DisplayRole).toString();
+        g->texto = legenda.Titulo + QStringLiteral(": ") + legenda.texto(m_fonte->index(c.primeira, coluna).data(Qt::DisplayRole).toString());
         for (size_t k = 0; k < pNo.linhas.size(); ++k)
             if (iguais(valores[k], c.valor))
                 g->linhas.push_back(pNo.linhas[k]);
@@ -370,6 +372,12 @@ QVariant TModeloLookupGrade::data(const QModelIndex &pIndice, int pPapel) const
             const QModelIndex f = mapToSource(pIndice);
             return l->second(f.data(TDataSetTableModel::ValorRole), f.data(Qt::DisplayRole).toString());
         }
+    // A code whose caption carries the legend reads with its meaning.
+    if (pPapel == Qt::DisplayRole && pIndice.isValid()) {
+        const TLegendaTitulo &l = TLegendaTitulo::lida(headerData(pIndice.column(), Qt::Horizontal).toString());
+        if (!l.Significados.isEmpty())
+            return l.texto(QIdentityProxyModel::data(pIndice, pPapel).toString());
+    }
     return QIdentityProxyModel::data(pIndice, pPapel);
 }
 
@@ -490,6 +498,16 @@ void TGradeAgrupada::ajustaColunas()
     Modelo->setColunaTexto(texto);
     if (texto >= 0)
         Arvore->setTreePosition(texto);
+    // Each column at least as wide as its header with its filter mark and its values; a width
+    // the user gave a column stays when it is enough.
+    QHeaderView *h = Arvore->header();
+    for (int c = 0; c < Modelo->columnCount(); ++c)
+        if (!Arvore->isColumnHidden(c)) {
+            const int antes = h->sectionSize(c);
+            Arvore->resizeColumnToContents(c);
+            if (h->sectionSize(c) < antes)
+                h->resizeSection(c, antes);
+        }
     Rodape->update();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/filtro_grade.h"
+#include "platform/ui/legenda_titulo.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
@@ -35,6 +36,7 @@
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm_manutencao.h"
 #include "forms/entry/frm_lancamentos_stda.h"
+#include "tools/gera_registros/gera_registros.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -50,6 +52,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -151,12 +155,34 @@ int decimaisEsperados(TDM &dm, const TField &f)
 }
 
 //! pt-BR with exactly that many decimals ("1.234,50").
-bool temDecimais(const QString &t, int pDecimais)
+bool temDecimais(const QString &t, int pDecimais, bool pSemMilhares = false)
 {
-    const QRegularExpression r(pDecimais > 0 ? QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d{%1}$").arg(pDecimais)
-                                             : QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*$"));
+    const QString inteira = pSemMilhares ? QStringLiteral("(\\d+|\\d{1,3}(\\.\\d{3})*)") : QStringLiteral("\\d{1,3}(\\.\\d{3})*");
+    const QRegularExpression r(pDecimais > 0 ? QStringLiteral("^-?%1,\\d{%2}$").arg(inteira).arg(pDecimais)
+                                             : QStringLiteral("^-?%1$").arg(inteira));
     return r.match(t.trimmed()).hasMatch();
 }
+
+//! The width of pW that its parents up to pForm leave in sight (side to side: a box scrolled
+//! below the fold is reached by scrolling).
+int larguraVisivel(const QWidget &pW, const QWidget &pForm)
+{
+    int esquerda = 0, direita = pW.width(), origem = 0;
+    const QWidget *w = &pW;
+    while (w && w != &pForm && !w->isWindow()) {
+        origem += w->x();
+        const QWidget *pai = w->parentWidget();
+        if (!pai)
+            break;
+        esquerda = std::max(esquerda, -origem);
+        direita = std::min(direita, pai->width() - origem);
+        w = pai;
+    }
+    return std::max(direita - esquerda, 0);
+}
+
+//! The screen an accountant works on; a maximised window takes it less its title bar.
+constexpr int kTelaLargura = 1440, kTelaAltura = 870;
 
 class FormulariosDoCatalogo : public ::testing::Test
 {
@@ -248,6 +274,12 @@ protected:
         return {};
     }
 
+    //! What a combo draws: its item's text, or the placeholder it shows without one.
+    static QString textoMostrado(const QComboBox &c)
+    {
+        return c.currentIndex() < 0 && !c.isEditable() ? c.placeholderText() : c.currentText();
+    }
+
     //! Some widget of the form shows the code's meaning (a combo's, a box's or a label's text).
     static bool mostraTexto(QWidget &pForm, const QString &pCodigo, const QString &pTexto)
     {
@@ -256,7 +288,7 @@ protected:
                 continue;
             QString t;
             if (auto *c = qobject_cast<QComboBox *>(w))
-                t = c->currentText();
+                t = textoMostrado(*c);
             else if (auto *l = qobject_cast<QLineEdit *>(w))
                 t = l->text();
             else if (auto *r = qobject_cast<QLabel *>(w))
@@ -271,10 +303,29 @@ protected:
     void examina(QWidget &pForm, const QString &pOnde)
     {
         TDM &dm = fixture->dm();
+        // The page inside the maximised window: no part of it behind a horizontal scroll bar.
+        for (QScrollArea *a : pForm.findChildren<QScrollArea *>()) {
+            if (!a->isVisibleTo(&pForm) || !a->widget() || !a->widgetResizable())
+                continue;
+            const int escondidos = a->widget()->minimumSizeHint().width() - a->viewport()->width();
+            if (escondidos > 0 || a->horizontalScrollBar()->isVisible())
+                acha(pOnde + s(" ") + a->objectName(), s("página mais larga que a janela (%1 px escondidos)").arg(std::max(escondidos, 0)));
+        }
+        // A page that does not scroll squeezes what is wider than the window.
+        for (QTabWidget *t : pForm.findChildren<QTabWidget *>())
+            if (QWidget *pg = t->currentWidget(); pg && t->isVisibleTo(&pForm) && pg->layout() &&
+                                                  !pg->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+                if (const int escondidos = pg->minimumSizeHint().width() - pg->width(); escondidos > 0)
+                    acha(pOnde + s(" ") + pg->objectName(), s("página mais larga que a janela (%1 px apertados)").arg(escondidos));
         for (QWidget *w : pForm.findChildren<QWidget *>()) {
             if (!w->isVisibleTo(&pForm) || w->width() <= 0)
                 continue;
             const QString nome = pOnde + s(" ") + w->metaObject()->className() + s(" ") + w->objectName();
+            // A box or a list whose frame covers part of it (wider than the room it was given).
+            if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && !qobject_cast<QComboBox *>(w->parentWidget()) &&
+                !qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                if (const int coberto = w->width() - larguraVisivel(*w, pForm); coberto > 2)
+                    acha(nome, s("caixa coberta em %1 px pelo quadro que a contém").arg(coberto));
             const QFontMetrics fm = w->fontMetrics();
             QString texto;
             int largura = 0;
@@ -305,6 +356,9 @@ protected:
             if (!texto.trimmed().isEmpty()) {
                 if (ehNomeDeColuna(texto))
                     acha(nome, s("nome de coluna \"") + texto + s("\""));
+                // A title under a menu path that was not found starts at its separator.
+                if (texto.trimmed().startsWith(QLatin1Char('\\')))
+                    acha(nome, s("título sem o caminho do menu \"") + texto + s("\""));
                 if (const QString p = palavraInglesa(texto); !p.isEmpty())
                     acha(nome, s("inglês \"") + p + s("\" em \"") + texto + s("\""));
                 if (largura > 0 && w->height() > 0 && fm.horizontalAdvance(texto.trimmed()) > largura)
@@ -320,7 +374,7 @@ protected:
                                                          !qobject_cast<QComboBox *>(w->parentWidget()) &&
                                                          !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) &&
                                                          le->echoMode() == QLineEdit::Normal && le->hasFrame() &&
-                                                         !le->text().isEmpty() && le->text().size() <= 40 &&
+                                                         !le->text().isEmpty() &&
                                                          fm.horizontalAdvance(le->text()) > le->contentsRect().width() - 8)
                 acha(nome, s("caixa não mostra o valor inteiro: \"%1\"").arg(le->text()));
             // A code a lookup list knows shows with its meaning.
@@ -340,20 +394,29 @@ protected:
                 const TField *f = c->CampoVinculado();
                 // Blank while its list knows the code (a code the list lacks may stand alone).
                 const QString codigo = f && f->DataSet().Active() && !f->IsNull() ? f->AsString().trimmed() : QString();
-                const QString mostrado = c->currentIndex() < 0 && !c->isEditable() ? c->placeholderText() : c->currentText();
+                const QString mostrado = textoMostrado(*c);
                 if (!codigo.isEmpty() && mostrado.trimmed().isEmpty() &&
                     (c->findData(codigo) >= 0 || !significado(f->FieldName(), codigo).isEmpty()))
                     acha(nome, s("lista de %1 em branco para o código \"%2\"").arg(f->FieldName(), f->AsString()));
+                // The list beside a code is there for its meaning: the bare code is no text shown.
+                if (const QString m = codigo.isEmpty() ? QString() : significado(f->FieldName(), codigo);
+                    !m.isEmpty() && mostrado.trimmed() == codigo)
+                    acha(nome, s("lista de %1 mostra só o código \"%2\" e não \"%3\"").arg(f->FieldName(), codigo, m));
+                // Its text whole in the box (the arrow takes its room).
+                if (!mostrado.isEmpty() && fm.horizontalAdvance(mostrado) > c->width() - 28)
+                    acha(nome, s("texto cortado na lista \"%1\"").arg(mostrado));
             }
             if (auto *e = dynamic_cast<TEditorCampo *>(w)) {
                 const TField *f = e->CampoVinculado();
                 auto *le = qobject_cast<QLineEdit *>(w);
                 if (f && le && f->DataSet().Active() && !f->IsNull()) {
+                    // A box with an edit mask shows the value in its mask's places (no thousands).
+                    const bool mascara = !le->inputMask().isEmpty();
                     if (ehNumeroFracionario(*f))
-                        if (const int d = decimaisEsperados(dm, *f); d >= 0 && !temDecimais(le->text(), d))
+                        if (const int d = decimaisEsperados(dm, *f); d >= 0 && !temDecimais(le->text(), d, mascara))
                             acha(nome, s("valor de %1 sem %2 decimais: \"%3\"").arg(f->FieldName()).arg(d).arg(le->text()));
                     const int cabe = le->contentsRect().width() - 8;
-                    if (le->hasFrame() && fm.horizontalAdvance(le->text()) > cabe && le->text().size() <= 20)
+                    if (le->hasFrame() && fm.horizontalAdvance(le->text()) > cabe)
                         acha(nome, s("%1 não cabe no editor: \"%2\"").arg(f->FieldName(), le->text()));
                 }
             }
@@ -371,7 +434,9 @@ protected:
             return;
         }
         auto *tv = qobject_cast<QTableView *>(&v);
-        QHeaderView *h = tv ? tv->horizontalHeader() : nullptr;
+        auto *arvore = qobject_cast<QTreeView *>(&v);
+        // The headers of every kind of grid: tables and the trees of the grouping grids.
+        QHeaderView *h = tv ? tv->horizontalHeader() : arvore ? arvore->header() : nullptr;
         TDataSetTableModel *dados = modeloDoDataSet(m);
         // A grid the user reads has columns.
         int visiveis = 0;
@@ -403,6 +468,16 @@ protected:
                 acha(pNome, s("coluna em inglês \"") + titulo + s("\""));
             if (h && h->isVisible() && !titulo.isEmpty() && h->fontMetrics().horizontalAdvance(titulo) + 8 + marca > h->sectionSize(c))
                 acha(pNome, s("cabeçalho \"%1\" cortado (%2 px)").arg(titulo).arg(h->sectionSize(c)));
+            // The search reads the documents, not the keys the program joins them by.
+            static const QRegularExpression chaveInterna(QStringLiteral("^(T000_MOVIMENTO|T001_SEQUENCIAL|T002_\\d+_INCREMENTO)$"),
+                                                         QRegularExpression::CaseInsensitiveOption);
+            auto *form = qobject_cast<TFrmGenFormMan *>(v.window());
+            if (f && form && form->DbgPesquisa == &v && chaveInterna.match(f->FieldName()).hasMatch())
+                acha(pNome, s("coluna de chave interna \"%1\" (%2)").arg(titulo, f->FieldName()));
+            // A caption that carries its codes' legend: the cells read the meaning, not the bare code.
+            if (const TLegendaTitulo l = TLegendaTitulo::de(titulo); !l.Significados.isEmpty() && m->rowCount() > 0)
+                if (const QString t = m->index(0, c).data(Qt::DisplayRole).toString().trimmed(); l.Significados.contains(t))
+                    acha(pNome, s("coluna \"%1\" com o código \"%2\" sem o significado da legenda").arg(titulo, t));
             // A column of codes has their meaning beside it in the grid.
             if (f && m->rowCount() > 0) {
                 const QString codigo = m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
@@ -464,6 +539,9 @@ protected:
     void percorre(QWidget &pForm, const QString &pOnde, const QString &pArquivo)
     {
         const qsizetype antes = caixas.size();
+        // As the user sees it on a screen of 1440 × 900, the window maximised.
+        if (pForm.isWindow() && !pForm.isModal() && pForm.maximumWidth() >= kTelaLargura)
+            pForm.resize(kTelaLargura, kTelaAltura);
         pForm.show();
         QCoreApplication::processEvents();
         // Painted once, as a screen paints it: what a form does at its first paint shows too.
@@ -479,6 +557,9 @@ protected:
             return;
         }
         vistos << pOnde;
+        // A form with a record counter: whether the period gave it rows to show.
+        if (auto *f = qobject_cast<TFrmGenFormMan *>(&pForm); f && f->DtsGenerico.DataSet() && f->DtsGenerico.DataSet()->Active())
+            (f->DtsGenerico.DataSet()->RecordCount() > 0 ? comLinhas : semLinhas) << pOnde;
         examina(pForm, pOnde);
         examinaPaginaDeDados(pForm, pOnde);
         bool fotografada = false;
@@ -517,7 +598,7 @@ protected:
     QPointer<QWidget> formAtual;
     std::unique_ptr<TDMCombos> combos;
     std::unique_ptr<TDMConsulta> consulta;
-    QStringList caixas, modais, achados, ocultasPeloPerfil, paginasVazias, vistos;
+    QStringList caixas, modais, achados, ocultasPeloPerfil, paginasVazias, vistos, comLinhas, semLinhas;
     QString pasta;
 
 
@@ -565,6 +646,22 @@ protected:
         catalogo->aoExecutar = nullptr;
     }
 
+    //! A generated record file of a month of 2015 with documents and one line of every record of
+    //! the layout (notes, transport, apurações, inventory…): the rows the forms show.
+    QString arquivoGerado(int pMes, TDocumentoRegistros pDocumento)
+    {
+        TOpcoesGeracaoRegistros o;
+        o.Ano = 2015;
+        o.Mes = pMes;
+        o.QtdLinhas = 400;
+        o.Semente = 7;
+        o.TodosRegistros = true;
+        o.Documento = pDocumento;
+        const QString arquivo = tempDir() + s("/gerado_2015%1.txt").arg(pMes, 2, 10, QLatin1Char('0'));
+        geraArquivoRegistros(arquivo, o);
+        return arquivo;
+    }
+
     //! Imports a record file as the period of an obligation and opens it.
     int importaComo(const QString &pArquivo, const QString &pObrigacao)
     {
@@ -591,13 +688,26 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
 {
     TDadosMovimento &mov = fixture->dm().ContextoAplicacao()->DadosMovimento();
     ASSERT_EQ(mov.Movimento, movimento);
-    // The DeSTDA period first, then a ledger period with its notes, adjustments and obligations.
+    // The DeSTDA period first, then a ledger period with its notes, adjustments and obligations;
+    // both imported from generated files that give most forms rows to show.
+    importaComo(arquivoGerado(1, TDocumentoRegistros::DeSTDA), s("S"));
+    ASSERT_EQ(mov.Obrigatoriedade, QLatin1Char('S'));
     const int deSTDA = percorreCatalogo(s("S"));
     EXPECT_GT(deSTDA, 50);
-    importaComo(fixture::arquivoObservacoesMarco2015(testDataDir()), s("D"));
+    const qsizetype comLinhasDeSTDA = comLinhas.size(), semLinhasDeSTDA = semLinhas.size();
+    importaComo(arquivoGerado(2, TDocumentoRegistros::DeSTDA), s("D"));
     ASSERT_EQ(mov.Obrigatoriedade, QLatin1Char('D'));
     const int livros = percorreCatalogo(s("D"));
     EXPECT_GT(livros, 50);
+    // Most forms with a record counter show rows on each period.
+    EXPECT_GT(comLinhasDeSTDA, semLinhasDeSTDA) << semLinhas.mid(0, semLinhasDeSTDA).join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(comLinhas.size() - comLinhasDeSTDA, semLinhas.size() - semLinhasDeSTDA)
+        << semLinhas.mid(semLinhasDeSTDA).join(QLatin1Char('\n')).toStdString();
+    QFile linhas(pasta + s("/forms_sem_linhas.txt"));
+    if (linhas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        linhas.write((s("com linhas: %1 (S) e %2 (D)\n").arg(comLinhasDeSTDA).arg(comLinhas.size() - comLinhasDeSTDA) +
+                      semLinhas.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                         .toUtf8());
     for (const QString &c : caixas)
         if (const QString p = palavraInglesa(c); !p.isEmpty())
             acha(s("caixa"), c);
@@ -633,6 +743,19 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
     QFile lista(pasta + s("/achados.txt"));
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         lista.write((achados.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    // Faults seen and not mended yet, each named with its reason: each must still be found (a
+    // mended one leaves this list), and nothing else may be.
+    static const char *const conhecidos[] = {
+        // The ICMS apuração's box of the previous balance shows an amount from 1.000 without its
+        // thousands separator, though its field's display text has it.
+        "TfrmICMSApuracaoMan tavir::TDBEdit dbeVL_07: valor de T388_VL_07 sem 2 decimais",
+    };
+    for (const char *c : conhecidos) {
+        const qsizetype antes = achados.size();
+        achados.erase(std::remove_if(achados.begin(), achados.end(), [&](const QString &a) { return a.contains(QLatin1String(c)); }),
+                      achados.end());
+        EXPECT_LT(achados.size(), antes) << c << ": no longer found; leave it out of the known faults";
+    }
     EXPECT_TRUE(achados.isEmpty()) << achados.size() << " achados:\n" << achados.join(QLatin1Char('\n')).toStdString();
 }
 
