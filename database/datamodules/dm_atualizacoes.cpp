@@ -372,8 +372,26 @@ int TDM::CalcularIND_GEF(const QString &pComMovimento, QChar pObrigatoriedade)
 void TDM::AtualizarIND_GEF(int m, const QString &pComMovimento, QChar pObrigatoriedade)
 {
     Fecha fecha{&sqldsWork};
+    int gef = CalcularIND_GEF(pComMovimento, pObrigatoriedade);
+    // A DeSTDA's G020 says 2 only when G600, G610 or G620 follow it, 9 when none does: the file
+    // written from the period must pass the same rule its import applies.
+    if (pObrigatoriedade == u'S' && gef == 2) {
+        bool temTotais = false;
+        for (const char *tabela : {"T540_GIEFSTDADA", "T542_GIEFSTDAAT", "T544_GIEFSTDAST"}) {
+            sqldsWork.Close();
+            sqldsWork.setCommandText(QStringLiteral("select count(*) as QTD from %1 where T000_MOVIMENTO = :M").arg(QLatin1String(tabela)));
+            sqldsWork.ParamByName(QStringLiteral("M")).setAsInteger(m);
+            sqldsWork.Open();
+            temTotais = sqldsWork.FieldByName(QStringLiteral("QTD")).AsInteger() > 0;
+            sqldsWork.Close();
+            if (temTotais)
+                break;
+        }
+        if (!temTotais)
+            gef = 9;
+    }
     executa(sqldsWork, QStringLiteral("update T101_IDENTIFICACAO set T101_IND_GEF = :GEF where T000_MOVIMENTO = :M"),
-            {{"GEF", FbValue(CalcularIND_GEF(pComMovimento, pObrigatoriedade))}, {"M", FbValue(m)}});
+            {{"GEF", FbValue(gef)}, {"M", FbValue(m)}});
 }
 
 } // namespace tavir

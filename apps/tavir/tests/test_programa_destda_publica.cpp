@@ -9,6 +9,7 @@
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "apps/tavir/tests/programa_instalado.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
 #include "generation/contexto_validacao.h"
@@ -242,6 +243,13 @@ QStringList exporta(const QString &pDados, int pMovimento)
     if (!TOperacoesMovimento(dm).AbrirMovimento(pMovimento)) {
         ADD_FAILURE() << mensagens.join(QLatin1Char('\n')).toStdString();
         return {};
+    }
+    // The period list's "Abrir" derives G020's content indicator as it opens the period.
+    {
+        trabalho::TComando cmd(dm.sqlCon);
+        const QString comMovimento = cmd.valor(s("select COMMOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{"M", FbValue(pMovimento)}}).toText().trimmed();
+        const QString obrigacao = cmd.valor(s("select OBRIGATORIEDADE from MOVIMENTO where MOVIMENTO = :M"), {{"M", FbValue(pMovimento)}}).toText().trimmed();
+        dm.AtualizarIND_GEF(pMovimento, comMovimento, obrigacao.isEmpty() ? QChar() : obrigacao.front());
     }
     const QString pasta = pDados + s("/Txt");
     QDir().mkpath(pasta);
