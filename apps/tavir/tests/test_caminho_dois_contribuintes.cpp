@@ -24,6 +24,7 @@
 #include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "platform/paths/app_paths.h"
+#include "platform/ui/editores_dados.h"
 #include "platform/ui/ribbon.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "rules/inscricao_estadual.h"
@@ -312,7 +313,8 @@ TEST(DoisContribuintes, CadaPeriodoGuardaSoOsSeusValores)
     QTest::mouseClick(principal.botao(s("btnContribuintes")), Qt::LeftButton);
     const ItemMenu menuContribuintes = itemDoMenu(principal, 1);
     ASSERT_NE(menuContribuintes.lista, nullptr);
-    bool confirmou = false;
+    bool confirmou = false, listaAberta = false, listaFechadaEditando = false;
+    QString perguntaEsc;
     QStringList criticasCadastro;
     respondedor.caixas.clear();
     quandoAbrir<TfrmContribuinte>([&](TfrmContribuinte &f) {
@@ -337,7 +339,29 @@ TEST(DoisContribuintes, CadaPeriodoGuardaSoOsSeusValores)
         f.edtFONE->clear();
         digita(f.edtFONE, s("1144445555"));
         capturas.tira(s("cadastro_alterado"));
-        clica(f.NavItemConfirmar);
+        // The municipality's list opened and closed with Esc: the change is still being edited.
+        TDBLookupComboBox *municipio = nullptr;
+        for (TDBLookupComboBox *c : f.findChildren<TDBLookupComboBox *>())
+            if (c->DataField() == QLatin1String("COD_MUN") && c->Fonte() == &f.DtsGenerico)
+                municipio = c;
+        ASSERT_NE(municipio, nullptr);
+        municipio->setFocus();
+        municipio->showPopup();
+        QTest::qWait(300);
+        listaAberta = QApplication::activePopupWidget() != nullptr;
+        capturas.tira(s("cadastro_lista_aberta"));
+        QTest::keyClick(municipio->view(), Qt::Key_Escape);
+        QTest::qWait(300);
+        listaFechadaEditando = QApplication::activePopupWidget() == nullptr && dm.cdsContribuinte.State() == TDataSetState::dsEdit &&
+                               f.isVisible() && f.edtFONE->text() == s("1144445555");
+        // Esc in the telephone: the register asks before dropping the change; "Sim" confirms it.
+        f.edtFONE->setFocus();
+        respondedor.caixas.clear();
+        QTest::keyClick(f.edtFONE, Qt::Key_Escape);
+        QTest::qWait(500);
+        perguntaEsc = respondedor.caixas.join(QLatin1Char('\n'));
+        if (dm.cdsContribuinte.State() != TDataSetState::dsBrowse)
+            clica(f.NavItemConfirmar);
         QTest::qWait(200);
         confirmou = dm.cdsContribuinte.State() == TDataSetState::dsBrowse;
         for (const auto &[campo, mensagem] : f.Criticas())
@@ -350,6 +374,11 @@ TEST(DoisContribuintes, CadaPeriodoGuardaSoOsSeusValores)
             f.close();
     });
     menuContribuintes.clica();
+    EXPECT_TRUE(listaAberta);
+    EXPECT_TRUE(listaFechadaEditando) << "Esc in the open list closes the list only";
+    EXPECT_TRUE(perguntaEsc.contains(s("Existe um registro em estado de Inserção/Edição")) &&
+                perguntaEsc.contains(s("Confirma gravação deste registro?")))
+        << perguntaEsc.toStdString();
     EXPECT_TRUE(confirmou) << criticasCadastro.join(QLatin1Char('|')).toStdString() << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select FONE from CONTRIBUINTE where CNPJ = '%1'").arg(sp.cnpj)), QStringList{s("1144445555")});
     EXPECT_DOUBLE_EQ(valorST(mMG).value(0).toDouble(), 4600.0);
