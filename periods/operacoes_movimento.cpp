@@ -905,6 +905,8 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
         marcaBloco0();
         return false;
     }
+    // Nothing read before stays open: every period table's dataset opens for this period.
+    m_dm.fechaDataSetsDoPeriodo();
     try {
         Comando cmd(m_dm, m_ambiente.AntesDeGravar);
         Gravacao &g = cmd.g();
@@ -974,12 +976,8 @@ bool TOperacoesMovimento::FecharMovimento()
             throw;
         }
     }
-    if (TContextoZET *contexto = m_dm.Contexto()) {
-        const TTabelas &tabelas = contexto->Tabelas();
-        for (int i = 0; i < tabelas.Count(); ++i)
-            if (TClientDataSet *cds = m_dm.FindClientDataSet(QStringLiteral("cds") + tabelas.getItem(i)->Nome))
-                cds->Close();
-    }
+    // The period tables' datasets of every module open again for the next period.
+    m_dm.fechaDataSetsDoPeriodo();
     // The period dataset reads the closed row anew and stays on it.
     if (fechou)
         posicionaMovimento(m);

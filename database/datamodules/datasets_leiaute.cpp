@@ -6,9 +6,13 @@
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_error.h"
 #include "util/ao_sair.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace tavir::leiaute {
 
@@ -168,12 +172,15 @@ TRegistroZET *registroApuracaoPai(const TTabela &tabela, const std::vector<const
 
 void marcaCamposProvedor(TDataSet &DataSet, const TTabela &tabela)
 {
+    // The key by the layout's short names (MOVIMENTO, SEQUENCIAL, n_INCREMENTO): an update or a
+    // delete finds its row by the period as well as by its sequence and increment.
     for (int i = 0; i < DataSet.FieldCount(); ++i) {
         TField &f = DataSet.Fields(i);
-        if (!tabela.getCampoByName(f.FieldName()))
+        const TCampoZET *campo = tabela.getCampoByName(f.FieldName());
+        if (!campo)
             continue;
-        f.setProviderFlags(TTabela::campoEhChaveFisica(f.FieldName()) ? TProviderFlags(pfInUpdate | pfInKey)
-                                                                       : TProviderFlags(pfInUpdate));
+        const bool chave = TTabela::campoEhChaveFisica(campo->Nome()) || f.FieldName() == kMovimento || f.FieldName() == kSequencial;
+        f.setProviderFlags(chave ? TProviderFlags(pfInUpdate | pfInKey) : TProviderFlags(pfInUpdate));
     }
 }
 
@@ -201,6 +208,53 @@ std::pair<FbValue, FbValue> chaveDaLinha(const TDataSet &DataSet)
     const TField *fMov = DataSet.FindField(kMovimento);
     const TField *fSeq = DataSet.FindField(kSequencial);
     return {fMov ? fMov->Value() : FbValue(), fSeq ? fSeq->Value() : FbValue()};
+}
+
+void fixaPeriodo(TParams &params, const TTabela &tabela, int movimentoAberto)
+{
+    TParam *p = params.FindParam(kMovimento);
+    if (!p || (tabela.Tipo != 1 && movimentoAberto < 1))
+        return;
+    p->setAsInteger(movimentoAberto);
+}
+
+const QString kTextoOutroPeriodo =
+    QStringLiteral("Este registro pertence a outro movimento e não pode ser alterado no movimento aberto.");
+
+void confereLinhaDoPeriodo(const TDataSet &DataSet, int movimentoAberto)
+{
+    if (movimentoAberto < 1)
+        return;
+    const TField *f = DataSet.FindField(kMovimento);
+    if (!f || f->IsNull() || f->AsInteger() == movimentoAberto)
+        return;
+    throw EDatabaseError(kTextoOutroPeriodo, QStringLiteral("%1: linha do movimento %2 com o movimento %3 aberto")
+                                                 .arg(DataSet.Name())
+                                                 .arg(f->AsInteger())
+                                                 .arg(movimentoAberto));
+}
+
+void TDataSetsDoPeriodo::registra(TDataSet &pDataSet)
+{
+    if (std::find(m_dataSets.begin(), m_dataSets.end(), &pDataSet) == m_dataSets.end())
+        m_dataSets.push_back(&pDataSet);
+}
+
+void TDataSetsDoPeriodo::retira(const TDataSet &pDataSet)
+{
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), &pDataSet), m_dataSets.end());
+}
+
+void TDataSetsDoPeriodo::fechaTodos()
+{
+    for (TDataSet *ds : m_dataSets) {
+        if (!ds->Active())
+            continue;
+        const TDataSetState s = ds->State();
+        if (s == TDataSetState::dsEdit || s == TDataSetState::dsInsert)
+            ds->Cancel();
+        ds->Close();
+    }
 }
 
 } // namespace tavir::leiaute

@@ -73,5 +73,31 @@ std::pair<FbValue, FbValue> chaveDaLinha(const TDataSet &DataSet);
 //! True when the first two parameters (movement, sequence) differ from the values.
 bool parametrosDiferem(const TClientDataSet &filho, const FbValue &movimento, const FbValue &sequencial);
 
+//! A period table's dataset opens for the open period only: its period parameter is set to
+//! the open period whatever its caller gave (a top table opens for none when no period is open;
+//! a child then keeps its caller's period, as an import builds its new period's rows). No filter
+//! removed or locate made on it can then reach another period's rows.
+void fixaPeriodo(TParams &params, const TTabela &tabela, int movimentoAberto);
+
+extern const QString kTextoOutroPeriodo;
+
+//! While a period is open, a row of a period table is stored or deleted only when it belongs to
+//! that period: raises EDatabaseError otherwise.
+void confereLinhaDoPeriodo(const TDataSet &DataSet, int movimentoAberto);
+
+//! The datasets of period tables that other modules keep, closed together whenever the open
+//! period changes, so that none still holds the rows of the period it was opened for.
+class TDataSetsDoPeriodo
+{
+public:
+    void registra(TDataSet &pDataSet);
+    void retira(const TDataSet &pDataSet);
+    //! Closes every registered dataset, the pending changes of none kept.
+    void fechaTodos();
+
+private:
+    std::vector<TDataSet *> m_dataSets;
+};
+
 } // namespace leiaute
 } // namespace tavir

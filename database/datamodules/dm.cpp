@@ -171,6 +171,7 @@ TDM::~TDM()
     for (TDataSet *ds : m_componentes) {
         ds->BeforeOpen = nullptr;
         ds->BeforePost = nullptr;
+        ds->BeforeDelete = nullptr;
         ds->AfterPost = nullptr;
         ds->AfterDelete = nullptr;
         ds->AfterCancel = nullptr;
@@ -725,10 +726,9 @@ void TDM::cdsGenericoBeforeOpen(TDataSet &DataSet)
 {
     TTabela *tabela = tabelaDoDataSet(DataSet);
     auto *cds = dynamic_cast<TClientDataSet *>(&DataSet);
-    if (!tabela || !cds || tabela->Tipo != 1 || !m_contextoAplicacao)
+    if (!tabela || !cds || !m_contextoAplicacao)
         return;
-    if (TParam *p = cds->Params().FindParam(QStringLiteral("T000_MOVIMENTO")))
-        p->setAsInteger(m_contextoAplicacao->DadosMovimento().Movimento);
+    leiaute::fixaPeriodo(cds->Params(), *tabela, m_contextoAplicacao->DadosMovimento().Movimento);
 }
 
 void TDM::criaTrio(TTabela &tabela)

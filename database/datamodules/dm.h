@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm_controle_base_dados.h"
 #include "database/datamodules/dm_generico.h"
 #include "platform/instance/app_copies.h"
@@ -275,6 +276,11 @@ public:
     void fecharDataSetsAtoCotepe();
     //! Switches filtering off on every client dataset of the module.
     void retiraFiltroDataSets();
+    //! The period tables' datasets other modules keep (the maintenance and query modules).
+    leiaute::TDataSetsDoPeriodo &DataSetsDoPeriodo() noexcept { return m_dataSetsDoPeriodo; }
+    //! Closes every dataset of a period table, this module's and the registered ones: called when
+    //! a period is opened or closed, so that each opens again for the period then open.
+    void fechaDataSetsDoPeriodo();
 
     void cdsGenericoNewRecord(TDataSet &DataSet);
     void cdsGenericoAfterScroll(TDataSet &DataSet);
@@ -496,6 +502,7 @@ private:
     mutable QHash<QString, TDataSet *> m_indiceComponentes;
     mutable size_t m_indiceFeito = 0;
     std::vector<std::unique_ptr<TTrioDataSet>> m_leiaute;
+    leiaute::TDataSetsDoPeriodo m_dataSetsDoPeriodo;
     std::unique_ptr<midia::TGerMidia> m_gerMidia;
     static std::unique_ptr<midia::TGerMidia> criaGerMidia();
 };

@@ -441,6 +441,54 @@ void TDMCombos::DataModuleDestroy()
 
 TMemData *TDMCombos::Lista(const QString &pNome) const { return m_porNome.value(pNome, nullptr); }
 
+std::unique_ptr<TMemData> TDMCombos::VistaPropria(const QString &pNome) const
+{
+    TMemData *origem = Lista(pNome);
+    if (!origem)
+        return nullptr;
+    auto vista = std::make_unique<TMemData>(pNome);
+    std::vector<std::pair<const TField *, TField *>> campos;
+    for (int i = 0; i < origem->FieldCount(); ++i) {
+        const TField &f = origem->Fields(i);
+        if (f.FieldName() == QLatin1String("RecId"))
+            continue;
+        TFieldDef d;
+        d.Name = f.FieldName();
+        d.DataType = f.DataType();
+        d.Size = f.Size();
+        campos.emplace_back(&f, &vista->addField(d));
+    }
+    vista->abre();
+    if (!origem->Active())
+        return vista;
+    // Every row of the shared list, read past its filter: the shared list itself is only read.
+    const bool filtrada = origem->Filtered();
+    const int atual = origem->RecIdCorrente();
+    origem->DisableControls();
+    if (filtrada)
+        origem->setFiltered(false);
+    try {
+        for (int r = 0; r < origem->viewRowCount(); ++r) {
+            vista->Append();
+            for (const auto &[de, para] : campos)
+                para->setValue(origem->valueAt(r, *de));
+            vista->Post();
+        }
+    } catch (...) {
+        if (filtrada)
+            origem->setFiltered(true);
+        origem->EnableControls();
+        throw;
+    }
+    if (filtrada)
+        origem->setFiltered(true);
+    if (atual > 0)
+        origem->Locate(QStringLiteral("RecId"), FbValue(atual));
+    origem->EnableControls();
+    vista->First();
+    return vista;
+}
+
 TDataSource *TDMCombos::Fonte(const QString &pNomeLista) const
 {
     return m_fontePorNome.value(QStringLiteral("dts") + pNomeLista.mid(3), nullptr);

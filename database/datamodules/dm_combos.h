@@ -94,6 +94,10 @@ public:
 
     //! The lookup list of that name ("mdtCFOP"), or null.
     TMemData *Lista(const QString &pNome) const;
+    //! A form's own view of a shared list: a copy of all its rows (whatever filter the shared
+    //! list has), open, which the form may filter without the other forms seeing it; the shared
+    //! lists are never filtered in place for one form. Null when there is no such list.
+    std::unique_ptr<TMemData> VistaPropria(const QString &pNome) const;
     //! The data source of a list (by the list's name), or null.
     TDataSource *Fonte(const QString &pNomeLista) const;
     //! The data source of that component name ("dtsCFOP"), or null.

@@ -20,6 +20,7 @@ TDMConsulta::TDMConsulta(TDM &pDM) : m_dm(pDM)
 TDMConsulta::~TDMConsulta()
 {
     for (auto &ds : m_dataSets) {
+        m_dm.DataSetsDoPeriodo().retira(*ds);
         ds->BeforeOpen = nullptr;
         ds->AfterScroll = nullptr;
         ds->Close();
@@ -62,6 +63,7 @@ void TDMConsulta::criaComponentesAcesso()
         leiaute::tipaParametros(ds->Params(), *tabela);
         ds->BeforeOpen = [this](TDataSet &d) { cdsGenericoBeforeOpen(d); };
         ds->AfterScroll = [this](TDataSet &d) { cdsGenericoAfterScroll(d); };
+        m_dm.DataSetsDoPeriodo().registra(*ds);
         m_indice.insert(ds->Name().toUpper(), ds.get());
         m_dataSets.push_back(std::move(ds));
     }

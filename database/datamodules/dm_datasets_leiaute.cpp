@@ -47,6 +47,8 @@ void TDM::ligaEventosLeiaute(TClientDataSet &cds, const TTabela &tabela)
     cds.AfterDelete = [this](TDataSet &d) { GenericDataSetAfterPost(d); };
     cds.AfterCancel = [this](TDataSet &d) { GenericDataSetAfterCancel(d); };
     cds.AfterOpen = [this](TDataSet &d) { GenericDataSetAfterOpen(d); };
+    cds.BeforePost = [this](TDataSet &d) { leiaute::confereLinhaDoPeriodo(d, MovimentoAberto()); };
+    cds.BeforeDelete = [this](TDataSet &d) { leiaute::confereLinhaDoPeriodo(d, MovimentoAberto()); };
     cds.OnFilterRecord = nullptr;
     if (tabela.Relacionada() && tabela.Relacionada()->Relacionada()) {
         cds.OnFilterRecord = [this](TDataSet &d, bool &aceita) { cdsGenericoFilterRecord(d, aceita); };
@@ -282,6 +284,18 @@ void TDM::fecharDataSetsAtoCotepe()
         cds->Close();
         ligaEventosLeiaute(*cds, *tabela);
     }
+}
+
+void TDM::fechaDataSetsDoPeriodo()
+{
+    for (auto &t : m_leiaute)
+        if (t->cds.Active()) {
+            const TDataSetState s = t->cds.State();
+            if (s == TDataSetState::dsEdit || s == TDataSetState::dsInsert)
+                t->cds.Cancel();
+            t->cds.Close();
+        }
+    m_dataSetsDoPeriodo.fechaTodos();
 }
 
 void TDM::retiraFiltroDataSets()

@@ -34,8 +34,11 @@ TDMManutencao::TDMManutencao(TDM &pDM) : m_dm(pDM)
 TDMManutencao::~TDMManutencao()
 {
     for (auto &t : m_trios) {
+        m_dm.DataSetsDoPeriodo().retira(t->cds);
         t->cds.Close();
         t->cds.BeforeOpen = nullptr;
+        t->cds.BeforePost = nullptr;
+        t->cds.BeforeDelete = nullptr;
         t->cds.OnNewRecord = nullptr;
         t->cds.OnFilterRecord = nullptr;
         t->cds.AfterScroll = nullptr;
@@ -106,6 +109,9 @@ void TDMManutencao::criaComponentesManutencao()
         t.cds.AfterPost = [this](TDataSet &d) { cdsGenericoManutencaoAfterPost(d); };
         t.cds.AfterDelete = [this](TDataSet &d) { cdsGenericoManutencaoAfterPost(d); };
         t.cds.AfterOpen = [this](TDataSet &d) { m_dm.GenericDataSetAfterOpen(d); };
+        t.cds.BeforePost = [this](TDataSet &d) { leiaute::confereLinhaDoPeriodo(d, m_dm.MovimentoAberto()); };
+        t.cds.BeforeDelete = [this](TDataSet &d) { leiaute::confereLinhaDoPeriodo(d, m_dm.MovimentoAberto()); };
+        m_dm.DataSetsDoPeriodo().registra(t.cds);
         if (tabela->Relacionada() && tabela->Relacionada()->Relacionada()) {
             t.cds.OnFilterRecord = [this](TDataSet &d, bool &aceita) { cdsGenericoManutencaoFilterRecord(d, aceita); };
             t.cds.setFiltered(true);
@@ -165,8 +171,8 @@ void TDMManutencao::cdsGenericoManutencaoBeforeOpen(TDataSet &DataSet)
     auto *cds = dynamic_cast<TClientDataSet *>(&DataSet);
     if (!tabela || !cds)
         return;
+    leiaute::fixaPeriodo(cds->Params(), *tabela, m_dm.MovimentoAberto());
     if (tabela->Tipo == 1) {
-        cds->ParamByName(kMovimento).setAsInteger(m_dm.MovimentoAberto());
         if (cds->ParamByName(kSequencial).IsNull())
             cds->ParamByName(kSequencial).setAsInteger(0);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Every row of every table of a database as text, to compare a database before and after.
+// Every row of every table of a database, or of one period, as text, to compare a database
+// before and after.
 
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
@@ -10,21 +11,15 @@
 
 namespace tavir::test {
 
-//! Each row as "TABLE|value|value...", nulls as "<nulo>", sorted.
-inline QStringList todasAsLinhasDoBanco(FbAttachment &a)
+namespace linhas_banco {
+
+//! The rows of the tables, as "TABLE|value|value...", nulls as "<nulo>", sorted; pOnde (a
+//! condition, empty for none) narrows each table's rows.
+inline QStringList linhasDasTabelas(FbTransaction &tr, const QStringList &tabelas, const QString &pOnde)
 {
-    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-    QStringList tabelas;
-    {
-        FbStatement stmt(tr, QStringLiteral("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                                            "and rdb$view_blr is null order by 1"));
-        FbResultSet rs = stmt.openCursor(tr);
-        while (rs.next())
-            tabelas.append(rs.asText(0));
-    }
     QStringList out;
     for (const QString &t : tabelas) {
-        FbStatement stmt(tr, QStringLiteral("select * from \"%1\"").arg(t));
+        FbStatement stmt(tr, QStringLiteral("select * from \"%1\"").arg(t) + (pOnde.isEmpty() ? QString() : QStringLiteral(" where ") + pOnde));
         FbResultSet rs = stmt.openCursor(tr);
         while (rs.next()) {
             QString linha = t;
@@ -35,6 +30,54 @@ inline QStringList todasAsLinhasDoBanco(FbAttachment &a)
     }
     out.sort();
     return out;
+}
+
+//! The first column of a query, trimmed.
+inline QStringList nomes(FbTransaction &tr, const QString &sql)
+{
+    QStringList out;
+    FbStatement stmt(tr, sql);
+    FbResultSet rs = stmt.openCursor(tr);
+    while (rs.next())
+        out.append(rs.asText(0).trimmed());
+    return out;
+}
+
+} // namespace linhas_banco
+
+//! Each row as "TABLE|value|value...", nulls as "<nulo>", sorted.
+inline QStringList todasAsLinhasDoBanco(FbAttachment &a)
+{
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    const QStringList tabelas = linhas_banco::nomes(tr, QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
+                                                                   "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1"));
+    return linhas_banco::linhasDasTabelas(tr, tabelas, QString());
+}
+
+//! Every row of one period: the rows of period pMovimento in each table with the period column
+//! T000_MOVIMENTO, as todasAsLinhasDoBanco gives them. The same list means the same rows, value
+//! for value.
+inline QStringList linhasDoPeriodo(FbAttachment &a, int pMovimento)
+{
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    const QStringList tabelas = linhas_banco::nomes(tr, QStringLiteral("select trim(rdb$relation_name) from rdb$relation_fields where "
+                                                                   "rdb$field_name = 'T000_MOVIMENTO' and coalesce(rdb$system_flag, 0) = 0 "
+                                                                   "order by 1"));
+    return linhas_banco::linhasDasTabelas(tr, tabelas, QStringLiteral("T000_MOVIMENTO = %1").arg(pMovimento));
+}
+
+//! The lines of pDepois that are not in pAntes and those of pAntes that are gone, marked "+"
+//! and "-": what a failed comparison shows.
+inline QString diferencaLinhas(const QStringList &pAntes, const QStringList &pDepois)
+{
+    QStringList d;
+    for (const QString &l : pAntes)
+        if (!pDepois.contains(l))
+            d << QStringLiteral("- ") + l;
+    for (const QString &l : pDepois)
+        if (!pAntes.contains(l))
+            d << QStringLiteral("+ ") + l;
+    return d.join(QLatin1Char('\n'));
 }
 
 } // namespace tavir::test

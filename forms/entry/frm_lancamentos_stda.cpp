@@ -467,10 +467,13 @@ void TfrmLancamentosSTDA::recarregaTabelas()
     const stda::TTabelasSTDA t = tabelas();
     for (TDataSet *d : {t.da, t.daUF, t.st, t.stTotalUF, t.stUF})
         if (d) {
+            // Read again from the database, the shared dataset's display filter as it was.
             stdaCancela(d);
+            const bool filtrado = d->Filtered();
             d->setFiltered(false);
             d->Close();
             d->Open();
+            d->setFiltered(filtrado);
         }
     // Opened again, the fields have the dictionary's formats.
     aplicaFormatos();

@@ -409,7 +409,9 @@ void TfrmIdentificacao::filtraMunicipiosPorUF(const QString &pUF)
 {
     if (!m_combos)
         return;
-    if (TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio"))) {
+    if (!m_municipios)
+        m_municipios = m_combos->VistaPropria(QStringLiteral("mdtMunicipio"));
+    if (TMemData *l = m_municipios.get()) {
         m_combos->FiltrarCodigoMDataSet(*l, QStringLiteral("UF"), pUF);
         cmbCOD_MUN->setLista(l, QStringLiteral("CODMUNICIPIO"), QStringLiteral("DESCRICAO"));
     }
@@ -419,7 +421,9 @@ void TfrmIdentificacao::filtraMunicipiosContadorPorUF(const QString &pUF)
 {
     if (!m_combos || pUF.isEmpty())
         return;
-    if (TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio1"))) {
+    if (!m_municipiosContador)
+        m_municipiosContador = m_combos->VistaPropria(QStringLiteral("mdtMunicipio1"));
+    if (TMemData *l = m_municipiosContador.get()) {
         m_combos->FiltrarCodigoMDataSet(*l, QStringLiteral("UF"), pUF);
         cmbContCOD_MUN->setLista(l, QStringLiteral("CODMUNICIPIO"), QStringLiteral("DESCRICAO"));
     }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -18,6 +19,7 @@ namespace tavir {
 class TDBEdit;
 class TDBLookupComboBox;
 class TDMCombos;
+class TMemData;
 
 //! The row of one federative unit on the read-only page of the period's substitute inscriptions.
 struct TLinhaUF
@@ -126,6 +128,9 @@ private:
 
     TDM &m_dm;
     TDMCombos *m_combos;
+    // The form's own views of the municipality lists, narrowed to a state: the shared lists stay
+    // whole for the other forms.
+    std::unique_ptr<TMemData> m_municipios, m_municipiosContador;
     TTrioDataSet m_ident{QStringLiteral("Identificacao")};
     TTrioDataSet m_cont{QStringLiteral("Contabilista")};
     TTrioDataSet m_insc{QStringLiteral("InscricoesSubstitutas")};

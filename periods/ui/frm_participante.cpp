@@ -127,7 +127,18 @@ TFrmParticipante::TFrmParticipante(TDM &pDM, TDMCombos *pCombos, TDMManutencao *
 
 TFrmParticipante::~TFrmParticipante() = default;
 
-TMemData *TFrmParticipante::lista(const char *pNome) const { return m_combos ? m_combos->Lista(QLatin1String(pNome)) : nullptr; }
+TMemData *TFrmParticipante::lista(const char *pNome) const
+{
+    if (!m_combos)
+        return nullptr;
+    const QString nome = QLatin1String(pNome);
+    if (nome != QLatin1String("mdtUF") && nome != QLatin1String("mdtMunicipio"))
+        return m_combos->Lista(nome);
+    std::unique_ptr<TMemData> &vista = m_vistas[nome];
+    if (!vista)
+        vista = m_combos->VistaPropria(nome);
+    return vista.get();
+}
 
 bool TFrmParticipante::editando() const
 {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 
 class QLineEdit;
@@ -81,6 +82,9 @@ private:
 
     TDM &m_dm;
     TDMCombos *m_combos;
+    // The form's own views of the lists it narrows (states by country, municipalities by state):
+    // the shared lists stay whole for the other forms.
+    mutable std::map<QString, std::unique_ptr<TMemData>> m_vistas;
     std::unique_ptr<TDMManutencao> m_manutencaoPropria;
     bool fManutencaoValida = false;
     QString UFAnt;

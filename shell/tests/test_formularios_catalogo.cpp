@@ -28,6 +28,12 @@
 #include "forms/framework/frm_gen_form_man.h"
 #include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "database/tests/linhas_banco.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
+#include "database/datamodules/datasets_leiaute.h"
+#include "database/datamodules/dm_manutencao.h"
+#include "forms/entry/frm_lancamentos_stda.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -518,22 +524,32 @@ protected:
     //! of forms opened. pObrigacao names the pictures and the findings.
     int percorreCatalogo(const QString &pObrigacao)
     {
+        int abertas = 0;
+        paraCadaEntrada([&](const TConfigForm &e, const QString &id, QWidget &w) {
+            formAtual = &w;
+            ++abertas;
+            percorre(w, pObrigacao + s(" ") + id + s(" ") + e.FormClass,
+                     pasta + s("/") + pObrigacao + s("_") + id + s("_") + e.FormClass + s(".png"));
+            // Closed as the user closes it: the title chain and the lists go back.
+            w.close();
+            formAtual = nullptr;
+        });
+        return abertas;
+    }
+
+    //! Opens every entry of the catalogue (menus and child forms aside) as the ribbon opens it
+    //! over the open period, each form it runs handed to pForm; after each entry pDepois (when
+    //! given) says whether to go on. The open period stays, a dialog left up is hidden.
+    void paraCadaEntrada(const std::function<void(const TConfigForm &, const QString &, QWidget &)> &pForm,
+                         const std::function<bool(const TConfigForm &, const QString &)> &pDepois = {})
+    {
         TDadosMovimento &mov = fixture->dm().ContextoAplicacao()->DadosMovimento();
         const int aberto = mov.Movimento;
-        int abertas = 0;
         for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas()) {
             if (e->EhFormMenu || e->EhFormFilho || e->FormClass.isEmpty() || !catalogo->classeRegistrada(e->FormClass))
                 continue;
             const QString id = QString::number(e->IDFormulario, 'g', 10);
-            catalogo->aoExecutar = [&](QWidget &w) {
-                formAtual = &w;
-                ++abertas;
-                percorre(w, pObrigacao + s(" ") + id + s(" ") + e->FormClass,
-                         pasta + s("/") + pObrigacao + s("_") + id + s("_") + e->FormClass + s(".png"));
-                // Closed as the user closes it: the title chain and the lists go back.
-                w.close();
-                formAtual = nullptr;
-            };
+            catalogo->aoExecutar = [&](QWidget &w) { pForm(*e, id, w); };
             try {
                 catalogo->AbrirForm(e->IDFormulario, 0, nullptr, janela.get());
             } catch (const EAbort &) {
@@ -542,9 +558,10 @@ protected:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w != janela.get() && w->isVisible() && qobject_cast<QDialog *>(w))
                     w->hide();
+            if (pDepois && !pDepois(*e, id))
+                break;
         }
         catalogo->aoExecutar = nullptr;
-        return abertas;
     }
 
     //! Imports a record file as the period of an obligation and opens it.
@@ -1089,6 +1106,225 @@ TEST_F(FormulariosDoCatalogo, ItensDasApuracoesNumPerfilQueAsOferece)
         EXPECT_EQ(texto.contains(s(" - ")), conhecido) << aba.toStdString() << ": " << texto.toStdString();
     }
     EXPECT_GT(vistos, 0) << "the period's adjustments were not listed";
+}
+
+//! The record file of the fixture's period as another taxpayer of the same state and month
+//! delivers it: the same rows under another name, CNPJ and inscription (valid check digits).
+QString arquivoDeOutroContribuinte(const QString &pOrigem, const QString &pDestino)
+{
+    QFile origem(pOrigem);
+    if (!origem.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray dados = origem.readAll();
+    const qsizetype fim = dados.indexOf('\n');
+    QByteArray primeira = dados.left(fim);
+    primeira.replace("77449828000156", "11222333000181");
+    primeira.replace("|284712809|", "|281234566|");
+    const qsizetype nome = primeira.indexOf("|Farm");
+    if (nome >= 0)
+        primeira.replace(nome + 1, primeira.indexOf('|', nome + 1) - nome - 1, "Drogaria Central do Gama Ltda");
+    dados.replace(0, fim, primeira);
+    QFile destino(pDestino);
+    if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    destino.write(dados);
+    return pDestino;
+}
+
+//! Changes one value of the row being edited as a user would type it: a name, description or
+//! complement first (their last letter), else an amount (plus one). The field's name, or empty.
+QString mudaUmValor(TDM &pDM, TDataSet &pDs)
+{
+    static const QStringList textos = {QStringLiteral("DESCR"), QStringLiteral("NOME"), QStringLiteral("OBS"), QStringLiteral("COMPL"),
+                                       QStringLiteral("HIST"), QStringLiteral("TXT"), QStringLiteral("END")};
+    const auto candidato = [&](bool pTexto) -> TField * {
+        for (int i = 0; i < pDs.FieldCount(); ++i) {
+            TField &f = pDs.Fields(i);
+            const QString n = f.FieldName().toUpper();
+            const TDM::TCampoColuna *c = pDM.campoDoLeiaute(n);
+            if (!c || f.ReadOnly() || f.IsNull() || n.startsWith(QLatin1String("T000_")) || n.startsWith(QLatin1String("T001_")) ||
+                n.endsWith(QLatin1String("INCREMENTO")))
+                continue;
+            if (pTexto && c->Tipo != QLatin1Char('N') && c->Tipo != QLatin1Char('D') && !f.AsString().trimmed().isEmpty() &&
+                std::any_of(textos.begin(), textos.end(), [&](const QString &t) { return n.contains(t); }))
+                return &f;
+            if (!pTexto && c->Tipo == QLatin1Char('N') && c->Decimal > 0)
+                return &f;
+        }
+        return nullptr;
+    };
+    if (TField *f = candidato(true)) {
+        QString v = f->AsString().trimmed();
+        v[v.size() - 1] = v.back() == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        f->setAsString(v);
+        return f->FieldName();
+    }
+    if (TField *f = candidato(false)) {
+        f->setAsCurrency(Currency::fromScaled(f->AsCurrency().scaled + Currency::kScale));
+        return f->FieldName();
+    }
+    return {};
+}
+
+// Two taxpayers' periods of one month in the database, the first the fixture's and the second
+// the same file under another taxpayer (so each row of the second has a twin of the same keys in
+// the first). Through every editable entry of a period table, opened as the ribbon opens it over
+// the second period: a row changed and confirmed, a new row confirmed and a row deleted, each
+// with the form's calculations. No row of the first period changes, value for value.
+TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaEntrada)
+{
+    vigia->stop();
+    TDM &dm = fixture->dm();
+    const int primeiro = movimento;
+    const QString arquivo = arquivoDeOutroContribuinte(fixture::arquivoRegistrosMarco2015(testDataDir()),
+                                                       tempDir() + s("/outro_contribuinte_032015.txt"));
+    ASSERT_FALSE(arquivo.isEmpty());
+    const int segundo = fixture->importa(arquivo);
+    ASSERT_NE(segundo, primeiro);
+    const auto contribuinte = [&](int m) {
+        return trabalho::TComando(dm.sqlCon).valor(s("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(m)).toText();
+    };
+    ASSERT_NE(contribuinte(segundo), contribuinte(primeiro)) << "the second period is not of another taxpayer";
+    abreComoOPrograma(segundo);
+    const QStringList antes = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
+    const QStringList segundoAntes = linhasDoPeriodo(dm.sqlCon.attachment(), segundo);
+    ASSERT_GT(antes.size(), 20);
+    // Questions answered yes (the deletes), a form's own dialogs cancelled.
+    setRespondedorMensagens([this](const TPedidoMensagem &p) {
+        caixas << p.titulo + s(": ") + p.texto;
+        return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Sim;
+    });
+    janela->aoExecutarModal = [](QDialog &d) { d.reject(); };
+
+    struct TFeito
+    {
+        QString entrada, tabela;
+        bool alterou = false, incluiu = false, excluiu = false, itens = false;
+    };
+    std::vector<TFeito> feitos;
+    QStringList ignoradas;
+    const auto editando = [](const TDataSet &ds) {
+        return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
+    };
+    paraCadaEntrada(
+        [&](const TConfigForm &e, const QString &id, QWidget &w) {
+            formAtual = &w;
+            w.show();
+            QCoreApplication::processEvents();
+            auto *f = dynamic_cast<TFrmGenFormMan *>(&w);
+            TDataSet *ds = f ? f->DataSetEditado() : nullptr;
+            const TTabela *tabela = ds ? dm.tabelaDoDataSet(*ds) : nullptr;
+            if (!tabela || !f->NavItemAlterar) {
+                ignoradas << id + s(" ") + e.FormClass + (ds ? s(" ") + ds->Name() : QString());
+                w.close();
+                formAtual = nullptr;
+                return;
+            }
+            TFeito feito{id + s(" ") + e.FormClass, tabela->NomeCompleto()};
+            const auto confirma = [&] {
+                f->NavItemConfirmar->trigger();
+                QCoreApplication::processEvents();
+                if (!editando(*ds))
+                    return true;
+                f->NavItemCancelar->trigger();
+                if (editando(*ds))
+                    ds->Cancel();
+                return false;
+            };
+            // The datasets of the table's items, of the module the form's own dataset is of.
+            const auto filho = [&](const TTabela &t) -> TClientDataSet * {
+                const QString n = leiaute::nomeDataSet(t);
+                if (dm.FindClientDataSet(leiaute::nomeDataSet(*tabela)) == ds)
+                    return dm.FindClientDataSet(n);
+                return DMManutencao ? DMManutencao->FindClientDataSet(n) : nullptr;
+            };
+            // A row of the second period changed, with the first row of each of its items; the
+            // last item of a table with several deleted.
+            if (ds->Active() && !ds->IsEmpty()) {
+                f->NavItemAlterar->trigger();
+                if (ds->State() == TDataSetState::dsEdit) {
+                    bool mudou = !mudaUmValor(dm, *ds).isEmpty();
+                    for (int i = 0; i < tabela->CountFilhas(); ++i) {
+                        TClientDataSet *c = filho(*tabela->getFilha(i));
+                        if (!c || !c->Active() || c->IsEmpty())
+                            continue;
+                        c->First();
+                        c->Edit();
+                        if (!mudaUmValor(dm, *c).isEmpty()) {
+                            c->Post();
+                            mudou = true;
+                            feito.itens = true;
+                        } else {
+                            c->Cancel();
+                        }
+                        if (c->RecordCount() > 1) {
+                            c->Last();
+                            c->Delete();
+                            feito.itens = true;
+                        }
+                    }
+                    if (auto *stda = qobject_cast<TfrmLancamentosSTDA *>(&w); stda && !stda->cdsSTSubstTrib.IsEmpty()) {
+                        TDataSet &p = stda->cdsSTSubstTrib;
+                        p.First();
+                        p.Edit();
+                        TField &v = p.FieldByName(s("T545_VL_TOT_DEC_ST_0"));
+                        v.setAsCurrency(Currency::fromScaled(v.AsCurrency().scaled + 4500 * Currency::kScale));
+                        p.Post();
+                        mudou = true;
+                    }
+                    feito.alterou = confirma() && mudou;
+                }
+            }
+            // A new row.
+            if (f->NavItemNovo->isEnabled()) {
+                f->NavItemNovo->trigger();
+                if (ds->State() == TDataSetState::dsInsert)
+                    feito.incluiu = confirma();
+            }
+            // A row deleted, where the table holds more than the period's one row.
+            const TRegistroZET *r = tabela->getRegistro(0);
+            if (ds->Active() && !ds->IsEmpty() && !(r && r->Ocorrencia() == QLatin1Char('1')) && f->NavItemExcluir->isEnabled()) {
+                const int linhas = ds->RecordCount();
+                ds->Last();
+                f->NavItemExcluir->trigger();
+                QCoreApplication::processEvents();
+                feito.excluiu = ds->Active() && ds->RecordCount() < linhas;
+            }
+            feitos.push_back(feito);
+            w.close();
+            formAtual = nullptr;
+        },
+        // Each entry's work on the first period shows at once, with the entry that did it.
+        [&](const TConfigForm &e, const QString &id) {
+            const QStringList depois = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
+            EXPECT_EQ(depois, antes) << id.toStdString() << " " << e.FormClass.toStdString() << " changed the first period:\n"
+                                     << diferencaLinhas(antes, depois).toStdString();
+            return depois == antes;
+        });
+    janela->aoExecutarModal = nullptr;
+    // The walk did its work on the second period: forms of period tables, rows changed, added
+    // and deleted there.
+    QStringList resumo;
+    int alteradas = 0, incluidas = 0, excluidas = 0, comItens = 0;
+    for (const TFeito &f : feitos) {
+        comItens += f.alterou && f.itens;
+        alteradas += f.alterou;
+        incluidas += f.incluiu;
+        excluidas += f.excluiu;
+        resumo << f.entrada + s(" ") + f.tabela + (f.alterou ? s(" alterou") : QString()) + (f.incluiu ? s(" incluiu") : QString()) +
+                      (f.excluiu ? s(" excluiu") : QString()) + (f.itens ? s(" itens") : QString());
+    }
+    resumo << s("-- fora das tabelas do período:") << ignoradas;
+    QFile lista(pasta + s("/outro_periodo_intacto.txt"));
+    if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        lista.write((resumo.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    EXPECT_GT(feitos.size(), 20u) << resumo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(alteradas, 5) << resumo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(incluidas, 1) << resumo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(excluidas, 2) << resumo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(comItens, 1) << resumo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
+    EXPECT_EQ(linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
 }
 
 } // namespace

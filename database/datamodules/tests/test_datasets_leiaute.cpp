@@ -352,6 +352,72 @@ TEST_F(DataSetsLeiaute, TheRegistryNamesTheModulesRecordDatasets)
     EXPECT_EQ(doDM.DataSet(QStringLiteral("QVX")), nullptr);
 }
 
+// Two periods whose rows have the same keys but the period's (an invoice of document 1, increment
+// 1, in periods 12 and 13), period 12 open. In the main and the maintenance modules alike, a child
+// opened with another period's parameters holds the open period's rows only; its change and its
+// delete reach the open period's row and never its twin; a row of another period is refused; and
+// the period's change closes every module's datasets.
+TEST_F(DataSetsLeiaute, OsDataSetsDoPeriodoNuncaMostramNemGravamLinhasDeOutro)
+{
+    TDMManutencao manutencao(*dm);
+    struct Caso
+    {
+        const char *modulo;
+        TClientDataSet *fatura;
+    };
+    const Caso casos[] = {{"principal", &cds("cdsDOCNFFATURA")}, {"manutencao", manutencao.FindClientDataSet(QStringLiteral("cdsDOCNFFATURA"))}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.modulo);
+        ASSERT_NE(c.fatura, nullptr);
+        executa({QStringLiteral("delete from T302_DOCNFFATURA"), QStringLiteral("delete from T301_DOCNF")});
+        QStringList sql;
+        for (int m : {12, 13})
+            sql << QStringLiteral("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER) values (%1, 1, '0')").arg(m)
+                << QStringLiteral("insert into T302_DOCNFFATURA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T302_NUM_TIT) "
+                                  "values (%1, 1, 1, 'A%1')")
+                       .arg(m);
+        executa(sql);
+        const auto titulos = [&] { return coluna(QStringLiteral("select T000_MOVIMENTO || ':' || T302_NUM_TIT from T302_DOCNFFATURA order by 1")); };
+        TClientDataSet &f = *c.fatura;
+        f.Close();
+        f.Params().Items(0).setValue(FbValue(13));
+        f.Params().Items(1).setValue(FbValue(1));
+        f.Open();
+        ASSERT_EQ(f.RecordCount(), 1);
+        EXPECT_EQ(inteiro(f, "T000_MOVIMENTO"), 12);
+        f.setFiltered(false);
+        EXPECT_EQ(f.RecordCount(), 1);
+        // Changed and written: the open period's row only.
+        f.Edit();
+        f.FieldByName(QStringLiteral("T302_NUM_TIT")).setAsString(QStringLiteral("B12"));
+        f.Post();
+        f.ApplyUpdates(0);
+        EXPECT_EQ(titulos(), (QStringList{QStringLiteral("12:B12"), QStringLiteral("13:A13")}));
+        // A row of another period is not taken.
+        f.Append();
+        f.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsInteger(13);
+        f.FieldByName(QStringLiteral("T302_NUM_TIT")).setAsString(QStringLiteral("C13"));
+        try {
+            f.Post();
+            ADD_FAILURE() << "a row of period 13 was taken while period 12 is open";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), leiaute::kTextoOutroPeriodo);
+        }
+        f.Cancel();
+        // Deleted and written: the twin stays.
+        f.First();
+        f.Delete();
+        f.ApplyUpdates(0);
+        EXPECT_EQ(titulos(), QStringList{QStringLiteral("13:A13")});
+        // The open period changes: nothing stays open for the one before.
+        f.Close();
+        f.Open();
+        ASSERT_TRUE(f.Active());
+        dm->fechaDataSetsDoPeriodo();
+        EXPECT_FALSE(f.Active());
+    }
+}
+
 TEST(UtilitariosDataSets, DayDifferencesAndDecimalSeparators)
 {
     EXPECT_EQ(DiferencaDias(QDate(2024, 3, 1), QDate(2024, 2, 28)), 2);

@@ -26,6 +26,9 @@ int inteiro(const TDataSet &pDs, const QString &pCampo)
     return f && !f->IsNull() ? f->AsInteger() : -1;
 }
 
+// The row belongs to the period: the calculation reads and writes no row of another.
+bool doPeriodo(const TDataSet &pDs, int pMovimento) { return inteiro(pDs, kMov) == pMovimento; }
+
 void poe(TDataSet &pDs, const QString &pCampo, const FbValue &pValor)
 {
     if (TField *f = pDs.FindField(pCampo))
@@ -75,26 +78,58 @@ bool acha(TDataSet &pDs, F &&pTeste)
     return false;
 }
 
-int proximoIncremento(TDataSet &pDs)
+int proximoIncremento(TDataSet &pDs, int pMovimento)
 {
     int maior = 0;
-    percorre(pDs, [&] { maior = std::max(maior, inteiro(pDs, kInc)); });
+    percorre(pDs, [&] {
+        if (doPeriodo(pDs, pMovimento))
+            maior = std::max(maior, inteiro(pDs, kInc));
+    });
     return maior + 1;
 }
 
-int sequencial(TDataSet *pDs)
+// The period's row of a one-row table, the dataset on it; false when the period has none.
+// A row being edited is the one the form keeps, and the dataset stays on it.
+bool linhaDoPeriodo(TDataSet *pDs, int pMovimento)
 {
-    if (!pDs || !pDs->Active() || pDs->IsEmpty())
+    if (!pDs || !pDs->Active())
+        return false;
+    if (pDs->State() == TDataSetState::dsEdit || pDs->State() == TDataSetState::dsInsert)
+        return doPeriodo(*pDs, pMovimento);
+    return acha(*pDs, [&] { return doPeriodo(*pDs, pMovimento); });
+}
+
+int sequencial(TDataSet *pDs, int pMovimento)
+{
+    if (!linhaDoPeriodo(pDs, pMovimento))
         return 1;
     const int s = inteiro(*pDs, kSeq);
     return s < 0 ? 1 : s;
 }
 
-void semFiltro(TDataSet *pDs)
+// The shared dataset without its display filter while the calculation reads it, the filter put
+// back afterwards: the calculation sees every row of its parent, the screens what they showed.
+class TSemFiltro
 {
-    if (pDs && pDs->Filtered())
-        pDs->setFiltered(false);
-}
+public:
+    explicit TSemFiltro(TDataSet *pDs) : m_ds(pDs), m_filtrado(pDs && pDs->Filtered())
+    {
+        if (m_filtrado)
+            m_ds->setFiltered(false);
+    }
+    ~TSemFiltro()
+    {
+        if (m_filtrado && m_ds->Active())
+            m_ds->setFiltered(true);
+    }
+    TSemFiltro(const TSemFiltro &) = delete;
+    TSemFiltro &operator=(const TSemFiltro &) = delete;
+
+private:
+    TDataSet *m_ds;
+    bool m_filtrado;
+};
+
 
 // The declared field of TA02: the name of the declaration's layout, or the short one.
 QString campoDeclaradoTA02(const TDataSet &pDs)
@@ -156,14 +191,14 @@ void lerRegistros(const TTabelasSTDA &pTabelas, int pMovimento, TClientDataSet &
 {
     esvazia(pPivoST);
     if (TDataSet *uf = pTabelas.stUF) {
-        semFiltro(uf);
-        const int seq = sequencial(pTabelas.stTotalUF);
+        const TSemFiltro semFiltro(uf);
+        const int seq = sequencial(pTabelas.stTotalUF, pMovimento);
         const QStringList &ufs = ordemUF();
         for (int pos = 0; pos < ufs.size(); ++pos) {
             std::array<Currency, kTipos> valores{};
             bool tem = false;
             percorre(*uf, [&] {
-                if (uf->FieldByName(QStringLiteral("T545_UF")).AsString().trimmed() != ufs[pos])
+                if (!doPeriodo(*uf, pMovimento) || uf->FieldByName(QStringLiteral("T545_UF")).AsString().trimmed() != ufs[pos])
                     return;
                 tem = true;
                 const int tipo = inteiro(*uf, QStringLiteral("T545_IND_TP_ST"));
@@ -187,14 +222,14 @@ void lerRegistros(const TTabelasSTDA &pTabelas, int pMovimento, TClientDataSet &
 
     esvazia(pPivoDA);
     if (TDataSet *da = pTabelas.daUF) {
-        semFiltro(da);
-        if (da->Active() && !da->IsEmpty()) {
+        const TSemFiltro semFiltro(da);
+        if (linhaDoPeriodo(da, pMovimento)) {
             pPivoDA.Append();
             poe(pPivoDA, kMov, FbValue(pMovimento));
-            poe(pPivoDA, kSeq, FbValue(sequencial(pTabelas.da)));
+            poe(pPivoDA, kSeq, FbValue(sequencial(pTabelas.da, pMovimento)));
             percorre(*da, [&] {
                 const int tipo = inteiro(*da, QStringLiteral("T541_IND_SIT"));
-                if (tipo < 0 || tipo >= kTipos)
+                if (!doPeriodo(*da, pMovimento) || tipo < 0 || tipo >= kTipos)
                     return;
                 poe(pPivoDA, kInc, FbValue(tipo));
                 poeValor(pPivoDA, colunaDA(tipo), valor(*da, QStringLiteral("T541_VL_TOT_DA_ANTC")));
@@ -232,20 +267,20 @@ Currency escreveDA(const TTabelasSTDA &pTabelas, TDataSet &pPivoDA, int pMovimen
     TDataSet *da = pTabelas.daUF;
     if (!da || pPivoDA.IsEmpty())
         return total;
-    semFiltro(da);
+    const TSemFiltro semFiltro(da);
     pPivoDA.First();
-    const int seq = sequencial(pTabelas.da);
+    const int seq = sequencial(pTabelas.da, pMovimento);
     for (int t = 0; t < kTipos; ++t) {
         const Currency v = valor(pPivoDA, colunaDA(t));
         total.scaled += v.scaled;
-        if (acha(*da, [&] { return inteiro(*da, QStringLiteral("T541_IND_SIT")) == t; })) {
+        if (acha(*da, [&] { return doPeriodo(*da, pMovimento) && inteiro(*da, QStringLiteral("T541_IND_SIT")) == t; })) {
             if (valor(*da, QStringLiteral("T541_VL_TOT_DA_ANTC")) == v)
                 continue;
             editaSeNecessario(*da);
         } else {
             if (v == Currency{})
                 continue;
-            const int inc = proximoIncremento(*da);
+            const int inc = proximoIncremento(*da, pMovimento);
             da->Append();
             poe(*da, kMov, FbValue(pMovimento));
             poe(*da, kSeq, FbValue(seq));
@@ -257,7 +292,7 @@ Currency escreveDA(const TTabelasSTDA &pTabelas, TDataSet &pPivoDA, int pMovimen
     }
     da->First();
     if (TDataSet *t540 = pTabelas.da) {
-        if (t540->IsEmpty()) {
+        if (!linhaDoPeriodo(t540, pMovimento)) {
             t540->Append();
             poe(*t540, kMov, FbValue(pMovimento));
             poe(*t540, kSeq, FbValue(seq));
@@ -276,11 +311,8 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
     Currency total, combustiveis;
     TDataSet *uf = pTabelas.stUF;
     TDataSet *porUF = pTabelas.stTotalUF;
-    if (uf)
-        semFiltro(uf);
-    if (porUF)
-        semFiltro(porUF);
-    const int seq = sequencial(pTabelas.st ? pTabelas.st : porUF);
+    const TSemFiltro semFiltroUF(uf), semFiltroPorUF(porUF);
+    const int seq = sequencial(pTabelas.st ? pTabelas.st : porUF, pMovimento);
     // The pivot's rows, read before the tables move.
     struct TLinha
     {
@@ -304,7 +336,7 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
             const Currency v = it->valores[size_t(t)];
             if (uf) {
                 const auto doTipo = [&] {
-                    return uf->FieldByName(QStringLiteral("T545_UF")).AsString().trimmed() == estado &&
+                    return doPeriodo(*uf, pMovimento) && uf->FieldByName(QStringLiteral("T545_UF")).AsString().trimmed() == estado &&
                            inteiro(*uf, QStringLiteral("T545_IND_TP_ST")) == t;
                 };
                 if (acha(*uf, doTipo)) {
@@ -314,7 +346,7 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
                         uf->Post();
                     }
                 } else if (v != Currency{}) {
-                    const int inc = proximoIncremento(*uf);
+                    const int inc = proximoIncremento(*uf, pMovimento);
                     uf->Append();
                     poe(*uf, kMov, FbValue(pMovimento));
                     poe(*uf, kSeq, FbValue(seq));
@@ -331,7 +363,9 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
         }
         total.scaled += declarado.scaled;
         combustiveis.scaled += comb.scaled;
-        if (porUF && acha(*porUF, [&] { return porUF->FieldByName(QStringLiteral("TA02_UF")).AsString().trimmed() == estado; })) {
+        if (porUF && acha(*porUF, [&] {
+                return doPeriodo(*porUF, pMovimento) && porUF->FieldByName(QStringLiteral("TA02_UF")).AsString().trimmed() == estado;
+            })) {
             editaSeNecessario(*porUF);
             poeValor(*porUF, campoDeclaradoTA02(*porUF), declarado);
             poeValor(*porUF, QStringLiteral("TA02_VL_TOT_ST_COMB"), comb);
@@ -343,7 +377,7 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
     if (porUF)
         porUF->First();
     if (TDataSet *t544 = pTabelas.st) {
-        if (t544->IsEmpty()) {
+        if (!linhaDoPeriodo(t544, pMovimento)) {
             // A period whose file brought no G620: the row gets its key as the period's skeleton
             // writes it (operation 1, own issue).
             t544->Append();

@@ -27,32 +27,7 @@ protected:
         Lancamentos::SetUp();
         if (HasFatalFailure())
             return;
-        QStringList sql;
-        for (const char *t : {"T540_GIEFSTDADA", "T541_GIEFSTDADAUF", "T544_GIEFSTDAST", "TA02_GIEFSTDASTTOTALUF", "T545_GIEFSTDASTUF"})
-            sql << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(m);
-        sql << QStringLiteral("insert into T540_GIEFSTDADA (T000_MOVIMENTO, T001_SEQUENCIAL, T540_VL_TOT_DA) values (%1, 1, 0)").arg(m)
-            << QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_VL_TOT_ST_DEC) values (%1, 1, 0)").arg(m);
-        int inc = 0;
-        for (const char *uf : {"SP", "AC", "MG", "BA"})
-            sql << QStringLiteral("insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_UF, "
-                                  "TA02_VL_TOT_ST) values (%1, 1, %2, '%3', 7)")
-                       .arg(m)
-                       .arg(++inc)
-                       .arg(QLatin1String(uf));
-        inc = 0;
-        const auto st = [&](const char *uf, int tipo, const char *v) {
-            sql << QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
-                                  "T545_VL_TOT_DEC_ST) values (%1, 1, %2, '%3', %4, %5)")
-                       .arg(m)
-                       .arg(++inc)
-                       .arg(QLatin1String(uf))
-                       .arg(tipo)
-                       .arg(QLatin1String(v));
-        };
-        st("SP", 0, "100");
-        st("SP", 3, "25.5");
-        st("AC", 1, "10");
-        st("MG", 2, "0");
+        QStringList sql = declaracao(m, {{"SP", 0, "100"}, {"SP", 3, "25.5"}, {"AC", 1, "10"}, {"MG", 2, "0"}});
         sql << QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'MG' where T000_MOVIMENTO = %1").arg(m);
         executa(sql);
         for (const char *d : {"CdsIdentificacao", "cdsGIEFSTDADA", "cdsGIEFSTDADAUF", "cdsGIEFSTDAST", "cdsGIEFSTDASTTotalUF", "cdsGIEFSTDASTUF"})
@@ -61,8 +36,44 @@ protected:
                 ds->Open();
             }
     }
-    QStringList tabelas()
+    struct TValorST
     {
+        const char *uf;
+        int tipo;
+        const char *valor;
+    };
+    //! The statements that give period pMov its DeSTDA tables: zero totals, the per-state totals
+    //! of SP, AC, MG and BA and the substitution values given.
+    static QStringList declaracao(int pMov, std::initializer_list<TValorST> pValores)
+    {
+        QStringList sql;
+        for (const char *t : {"T540_GIEFSTDADA", "T541_GIEFSTDADAUF", "T544_GIEFSTDAST", "TA02_GIEFSTDASTTOTALUF", "T545_GIEFSTDASTUF"})
+            sql << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(pMov);
+        sql << QStringLiteral("insert into T540_GIEFSTDADA (T000_MOVIMENTO, T001_SEQUENCIAL, T540_VL_TOT_DA) values (%1, 1, 0)").arg(pMov)
+            << QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_VL_TOT_ST_DEC) values (%1, 1, 0)").arg(pMov);
+        int inc = 0;
+        for (const char *uf : {"SP", "AC", "MG", "BA"})
+            sql << QStringLiteral("insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_UF, "
+                                  "TA02_VL_TOT_ST) values (%1, 1, %2, '%3', 7)")
+                       .arg(pMov)
+                       .arg(++inc)
+                       .arg(QLatin1String(uf));
+        inc = 0;
+        for (const TValorST &v : pValores)
+            sql << QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
+                                  "T545_VL_TOT_DEC_ST) values (%1, 1, %2, '%3', %4, %5)")
+                       .arg(pMov)
+                       .arg(++inc)
+                       .arg(QLatin1String(v.uf))
+                       .arg(v.tipo)
+                       .arg(QLatin1String(v.valor));
+        return sql;
+    }
+    //! The DeSTDA tables of a period (the open one unless told), a line per row.
+    QStringList tabelas(int pMov = 0)
+    {
+        const int mov = pMov > 0 ? pMov : m;
+        const auto valores = [&](const QString &sql) { return coluna(sql.arg(mov)); };
         return valores(QStringLiteral("select 'T540|' || coalesce(T540_VL_TOT_DA, -1) from T540_GIEFSTDADA where T000_MOVIMENTO = %1")) +
                valores(QStringLiteral("select 'T544|' || coalesce(T544_VL_TOT_ST_DEC, -1) || '|' || coalesce(T544_VL_TOT_ST_COMB, -1) from "
                                       "T544_GIEFSTDAST where T000_MOVIMENTO = %1")) +
@@ -456,6 +467,80 @@ TEST_F(DeSTDA, FecharComEdicaoPendenteConfirmaESoFechaQuandoGravou)
     EXPECT_TRUE(fechou);
     EXPECT_EQ(tabelas().filter(QStringLiteral("SP|0|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 150.0)
         << tabelas().join(QLatin1Char('\n')).toStdString();
+}
+
+// Two taxpayers' periods of one month in one database: what is typed on the DeSTDA screen of one
+// period never shows on the other's screen nor lands in its tables, whichever was opened first.
+TEST_F(DeSTDA, ValorDigitadoNumPeriodoNaoChegaAoDoOutroContribuinte)
+{
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, CNPJ, IE, UF, COD_MUN, ENDE, NUM, BAIRRO, CEP, "
+                            "IND_PETR, IND_IMUN, IND_ISS, IND_ICMS) values (2, 'Comercial Paulista Ltda', '11444777000161', "
+                            "'110042490114', 'SP', 3550308, 'Rua Direita', '5', 'Sé', 1002000, 0, 1, 1, 0)"),
+             QStringLiteral("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL, COD_BF_ICMS, PRF_ICMS, "
+                            "PRF_ISS, PRF_RIDF, PRF_LMC, PRF_RV, PRF_RUDF, PRF_RI) values "
+                            "(1002, 2, 'f', '2024-03-01', '2024-03-31', 0, 2, 9, 1, 1, 1, 1, 1)")});
+    motor->FecharMovimento();
+    TNovoMovimento d = novo();
+    d.Contribuinte = 2;
+    const int m2 = motor->criarMovimento(d);
+    ASSERT_GT(m2, 0);
+    QStringList sql = declaracao(m2, {{"SP", 0, "0"}, {"SP", 1, "0"}, {"SP", 2, "0"}, {"SP", 3, "0"}});
+    sql << QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'SP' where T000_MOVIMENTO = %1").arg(m2);
+    executa(sql);
+    const QStringList doOutro = tabelas(m2);
+    const auto valorNaTela = [](TfrmLancamentosSTDA &f, const char *uf, int tipo) {
+        return vaiPara(f.cdsSTSubstTrib, uf) ? f.cdsSTSubstTrib.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_%1").arg(tipo)).AsCurrency().toDouble()
+                                             : -1.0;
+    };
+    const auto digitaEConfirma = [&](const char *uf, int tipo, const char *v) {
+        abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+            QApplication::processEvents();
+            f.NavItemAlterarClick();
+            ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit) << caixas.join(QLatin1Char('\n')).toStdString();
+            digita(f, uf, tipo, v);
+            caixas.clear();
+            f.NavItemConfirmarClick();
+            EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+    };
+
+    // The first taxpayer's period: SP 4.500,00 typed there stays there.
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    digitaEConfirma("SP", 0, "4500");
+    const QStringList doPrimeiro = tabelas(m);
+    EXPECT_EQ(doPrimeiro.filter(QStringLiteral("SP|0|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 4500.0)
+        << doPrimeiro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tabelas(m2), doOutro) << tabelas(m2).join(QLatin1Char('\n')).toStdString();
+
+    // The other taxpayer's period: its own rows on the screen; what is typed lands there only.
+    motor->FecharMovimento();
+    ASSERT_TRUE(motor->AbrirMovimento(m2));
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.cdsSTSubstTrib.RecordCount(), 1);
+        EXPECT_EQ(valorNaTela(f, "SP", 0), 0.0);
+        EXPECT_EQ(valorNaTela(f, "AC", 1), -1.0);
+        EXPECT_EQ(f.dbeTotalST->text(), QStringLiteral("0,00"));
+    });
+    digitaEConfirma("SP", 1, "321");
+    EXPECT_EQ(tabelas(m), doPrimeiro) << tabelas(m).join(QLatin1Char('\n')).toStdString();
+    const QStringList outroDepois = tabelas(m2);
+    EXPECT_EQ(outroDepois.filter(QStringLiteral("SP|1|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 321.0)
+        << outroDepois.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(outroDepois.filter(QStringLiteral("SP|0|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 0.0)
+        << outroDepois.join(QLatin1Char('\n')).toStdString();
+
+    // Back in the first period: its own values, none of the other's.
+    motor->FecharMovimento();
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(valorNaTela(f, "SP", 0), 4500.0);
+        EXPECT_EQ(valorNaTela(f, "SP", 1), 0.0);
+        EXPECT_EQ(valorNaTela(f, "AC", 1), 10.0);
+    });
+    EXPECT_EQ(tabelas(m), doPrimeiro) << tabelas(m).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tabelas(m2), outroDepois) << tabelas(m2).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -191,6 +191,58 @@ TEST_F(Identificacao, TrocarAUFDoContabilistaLimpaOMunicipio)
     }
 }
 
+// The identification narrows the municipalities to the period's state and the accountant's on
+// lists of its own: the shared lists, which the taxpayer register and every other form read,
+// keep every row and no filter, while the form is open and after it closed.
+TEST_F(Identificacao, MunicipiosDaUFNumaListaPropriaSemFiltrarAsCompartilhadas)
+{
+    struct Municipio
+    {
+        const char *uf, *codigo, *nome;
+    };
+    const Municipio municipios[] = {{"BA", "2927408", "Salvador"}, {"BA", "2910800", "Feira de Santana"}, {"MG", "3106200", "Belo Horizonte"}};
+    std::map<QString, int> linhas;
+    for (const char *nome : {"mdtMunicipio", "mdtMunicipio1"}) {
+        TMemData *l = combos->Lista(QLatin1String(nome));
+        ASSERT_NE(l, nullptr) << nome;
+        l->abre();
+        for (const Municipio &mu : municipios) {
+            l->Append();
+            l->FieldByName(QStringLiteral("UF")).setAsString(QLatin1String(mu.uf));
+            l->FieldByName(QStringLiteral("CODMUNICIPIO")).setAsString(QLatin1String(mu.codigo));
+            l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QString::fromUtf8(mu.nome));
+            l->Post();
+        }
+        linhas[QLatin1String(nome)] = l->RecordCount();
+    }
+    executa({QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'BA' where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral("delete from T108_CONTABILISTA where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral("insert into T108_CONTABILISTA (T000_MOVIMENTO, T001_SEQUENCIAL, T108_NOME, T108_CRC, T108_UF, T108_COD_MUN) values "
+                            "(%1, 1, 'Ana Lima', 'MG012345O8', 'MG', 3106200)")
+                 .arg(m)});
+    const auto inteiras = [&](const char *pQuando) {
+        for (const auto &[nome, n] : linhas) {
+            TMemData *l = combos->Lista(nome);
+            EXPECT_FALSE(l->Filtered()) << nome.toStdString() << " " << pQuando;
+            EXPECT_EQ(l->viewRowCount(), n) << nome.toStdString() << " " << pQuando;
+            bool achouMG = false;
+            for (int r = 0; r < l->viewRowCount(); ++r)
+                achouMG = achouMG || l->valueAt(r, l->FieldByName(QStringLiteral("UF"))).toText() == QLatin1String("MG");
+            EXPECT_TRUE(achouMG) << nome.toStdString() << " " << pQuando;
+        }
+    };
+    TfrmIdentificacao &f = mostra(19);
+    // The form's own lists: the period's state's municipalities, the accountant's.
+    EXPECT_GE(f.cmbCOD_MUN->findData(QStringLiteral("2927408")), 0);
+    EXPECT_GE(f.cmbCOD_MUN->findData(QStringLiteral("2910800")), 0);
+    EXPECT_LT(f.cmbCOD_MUN->findData(QStringLiteral("3106200")), 0);
+    EXPECT_GE(f.cmbContCOD_MUN->findData(QStringLiteral("3106200")), 0);
+    EXPECT_LT(f.cmbContCOD_MUN->findData(QStringLiteral("2927408")), 0);
+    inteiras("com a identificação aberta");
+    form.reset();
+    inteiras("depois de fechada");
+}
+
 TEST_F(Identificacao, CEPLimpoFicaNuloENIRESemBrancos)
 {
     TfrmIdentificacao &f = mostra();

@@ -11,6 +11,8 @@
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -400,13 +402,27 @@ protected:
         f().NavItemAlterarClick();
         ASSERT_EQ(ds().State(), TDataSetState::dsEdit);
     }
-    QStringList ufsVisiveis()
+    //! The codes a combo of the form offers.
+    static QStringList oferecidos(const TDBLookupComboBox *pCombo)
     {
-        TMemData *l = combos->Lista(QStringLiteral("mdtUF"));
         QStringList out;
-        for (l->First(); !l->Eof(); l->Next())
-            out << l->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed();
+        for (int i = 0; i < pCombo->count(); ++i)
+            out << pCombo->itemData(i).toString().trimmed();
         return out;
+    }
+    //! The UFs the form offers.
+    QStringList ufsVisiveis() { return oferecidos(f().dlcUF); }
+    //! The shared lists of states and municipalities stay whole, whatever the form narrowed.
+    void listasCompartilhadasInteiras()
+    {
+        for (const char *n : {"mdtUF", "mdtMunicipio"}) {
+            TMemData *l = combos->Lista(QLatin1String(n));
+            ASSERT_NE(l, nullptr) << n;
+            EXPECT_FALSE(l->Filtered()) << n;
+        }
+        TMemData *ufs = combos->Lista(QStringLiteral("mdtUF"));
+        EXPECT_TRUE(ufs->Locate(QStringLiteral("CODIGOALFA"), FbValue(QStringLiteral("EX"))));
+        EXPECT_TRUE(ufs->Locate(QStringLiteral("CODIGOALFA"), FbValue(QStringLiteral("BA"))));
     }
     QStringList criticas()
     {
@@ -536,6 +552,7 @@ TEST_F(Participantes, PaisUFEMunicipio)
     EXPECT_EQ(ufsVisiveis(), QStringList{QStringLiteral("EX")});
     EXPECT_TRUE(campo("T110_UF").IsNull());
     EXPECT_TRUE(campo("T110_COD_MUN").IsNull());
+    listasCompartilhadasInteiras();
     campo("T110_UF").setAsString(QStringLiteral("EX"));
     // Brazil again: every UF but "EX", and UF and municipality emptied once more.
     campo("T110_COD_PAIS").setAsInteger(1058);
@@ -550,17 +567,16 @@ TEST_F(Participantes, PaisUFEMunicipio)
     campo("T110_COD_MUN").setAsInteger(3550308);
     f().dbeUFExit();
     EXPECT_TRUE(campo("T110_COD_MUN").IsNull());
-    TMemData *municipios = combos->Lista(QStringLiteral("mdtMunicipio"));
-    QStringList vistos;
-    for (municipios->First(); !municipios->Eof(); municipios->Next())
-        vistos << municipios->FieldByName(QStringLiteral("UF")).AsString() + QLatin1Char(':') +
-                      municipios->FieldByName(QStringLiteral("CODMUNICIPIO")).AsString();
-    EXPECT_TRUE(vistos.contains(QStringLiteral("BA:2910800")));
-    EXPECT_FALSE(vistos.contains(QStringLiteral("SP:3550308")));
-    EXPECT_EQ(vistos.filter(QStringLiteral("BA:")).size(), vistos.size());
+    // The form's own list of municipalities: those of BA only.
+    const QStringList vistos = oferecidos(f().dlcMunicipio);
+    EXPECT_TRUE(vistos.contains(QStringLiteral("2910800")));
+    EXPECT_FALSE(vistos.contains(QStringLiteral("3550308")));
+    EXPECT_TRUE(std::all_of(vistos.begin(), vistos.end(), [](const QString &c) { return c.startsWith(QLatin1String("29")); }))
+        << vistos.join(QLatin1Char(' ')).toStdString();
+    listasCompartilhadasInteiras();
     f().NavItemCancelarClick();
     // Cancelling leaves the shared lists unfiltered.
-    EXPECT_TRUE(ufsVisiveis().contains(QStringLiteral("EX")));
+    listasCompartilhadasInteiras();
 }
 
 TEST_F(Participantes, CEPCurtoViraCritica)

@@ -197,6 +197,65 @@ TEST_F(PivosSTDA, DAComTipoNovoEOsLimitesDosAvisos)
     EXPECT_EQ(t540.FieldByName(QStringLiteral("T540_VL_TOT_DA")).AsCurrency(), reais("10000"));
 }
 
+// Datasets that also hold another period's rows, placed before the open period's (a filter
+// taken off, a dataset opened for the wrong period): the pivots read the open period's rows
+// only, and every write lands on them; the other period's rows stay as they were.
+TEST_F(PivosSTDA, LinhasDeOutroPeriodoNaoSaoLidasNemGravadas)
+{
+    const auto doOutro = [&](TClientDataSet &c, std::initializer_list<std::pair<const char *, const char *>> pValores) {
+        c.First();
+        c.Insert();
+        c.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsString(QStringLiteral("9"));
+        c.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsString(QStringLiteral("4"));
+        for (const auto &[n, v] : pValores)
+            c.FieldByName(QLatin1String(n)).setAsString(QLatin1String(v));
+        c.Post();
+    };
+    doOutro(t540, {{"T540_VL_TOT_DA", "1"}});
+    doOutro(t541, {{"T002_1_INCREMENTO", "50"}, {"T541_IND_SIT", "0"}, {"T541_VL_TOT_DA_ANTC", "1"}});
+    doOutro(t544, {{"T544_VL_TOT_ST_DEC", "2"}});
+    doOutro(ta02, {{"T002_1_INCREMENTO", "60"}, {"TA02_UF", "SP"}, {"TA02_VL_TOT_ST_DEC", "2"}});
+    doOutro(t545, {{"T002_1_INCREMENTO", "70"}, {"T545_UF", "SP"}, {"T545_IND_TP_ST", "0"}, {"T545_VL_TOT_DEC_ST", "2"}});
+    doOutro(t545, {{"T002_1_INCREMENTO", "71"}, {"T545_UF", "RJ"}, {"T545_IND_TP_ST", "1"}, {"T545_VL_TOT_DEC_ST", "3"}});
+    const auto doPeriodo = [](TDataSet &c, const char *pMov) {
+        QStringList r;
+        for (const QString &l : conteudo(c))
+            if (l.startsWith(QLatin1String(pMov) + QLatin1Char('|')))
+                r << l;
+        return r;
+    };
+    const auto outros = [&] {
+        QStringList r;
+        for (TClientDataSet *c : {&t540, &t541, &t544, &ta02, &t545})
+            r += doPeriodo(*c, "9");
+        return r;
+    };
+    const QStringList antes = outros();
+    ASSERT_EQ(antes.size(), 6);
+    ASSERT_TRUE(conteudo(t545).first().startsWith(QStringLiteral("9|"))) << "the other period's row comes first";
+
+    lerRegistros(tabelas(), 3, pivoST, pivoDA);
+    // No RJ from the other period; SP as the open period has it.
+    ASSERT_EQ(conteudo(pivoST), (QStringList{QStringLiteral("3|1|0|AC|0|10|0|0"), QStringLiteral("3|1|12|MG|0|0|0|0"),
+                                             QStringLiteral("3|1|24|SP|100|0|0|25,5")}));
+    EXPECT_EQ(pivoDA.FieldByName(QStringLiteral("T541_VL_TOT_DA_ANTC_0")).AsCurrency(), reais("5"));
+    digitaST("SP", 0, "4500");
+    digitaST("SP", 1, "7");
+    pivoDA.Edit();
+    pivoDA.FieldByName(QStringLiteral("T541_VL_TOT_DA_ANTC_0")).setAsString(QStringLiteral("8"));
+    pivoDA.FieldByName(QStringLiteral("T541_VL_TOT_DA_ANTC_3")).setAsString(QStringLiteral("4"));
+    EXPECT_EQ(escreveDA(tabelas(), pivoDA, 3), reais("18"));
+    EXPECT_EQ(escreveST(tabelas(), pivoST, 3), reais("4542,5"));
+    EXPECT_EQ(outros(), antes);
+    EXPECT_EQ(doPeriodo(t545, "3"), (QStringList{QStringLiteral("3|1|1|SP|0|4500"), QStringLiteral("3|1|2|SP|3|25,5"),
+                                                 QStringLiteral("3|1|3|AC|1|10"), QStringLiteral("3|1|4|MG|2|0"),
+                                                 QStringLiteral("3|1|5|SP|1|7")}));
+    EXPECT_EQ(doPeriodo(t541, "3"), (QStringList{QStringLiteral("3|1|1|0|8"), QStringLiteral("3|1|2|2|6"), QStringLiteral("3|1|3|3|4")}));
+    EXPECT_EQ(doPeriodo(t540, "3"), QStringList{QStringLiteral("3|1|18")});
+    EXPECT_EQ(doPeriodo(t544, "3"), QStringList{QStringLiteral("3|1|4542,5|25,5")});
+    EXPECT_EQ(doPeriodo(ta02, "3").value(0), QStringLiteral("3|1|1|SP|4532,5|25,5"));
+}
+
 TEST(CompletaDecimais, SemVirgulaGanhaZeros)
 {
     EXPECT_EQ(completaDecimais(QStringLiteral("150")), QStringLiteral("150,00"));
