@@ -255,7 +255,9 @@ bool TArquivosGerados::assinarArquivos(const QString &pSiglaSistema, QString &pP
             DM->OnMensagem(TTipoMensagem::Erro, texto);
         else
             showMessage(texto);
-        assinador.setMensagemFinal(QStringLiteral("Falha no processo de Assinatura."));
+        assinador.recusa(QStringLiteral("A pessoa constante do certificado digital não é o Responsável pela Empresa nem o "
+                                        "Contabilista informado no arquivo: o arquivo deve ser assinado por um dos dois."),
+                         QStringLiteral("Falha no processo de Assinatura."));
         for (const auto &b : m_itens)
             QFile::remove(b->NomeArqInfInd());
         return false;

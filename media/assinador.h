@@ -60,6 +60,14 @@ public:
     const QString &MensagemRetorno() const { return m_mensagemRetorno; }
     //! The final message a caller's own check gives the request.
     void setMensagemFinal(const QString &pMensagem) { fMensagemFinal = pMensagem; }
+    //! A signature the caller's own check refused: the request failed, with the reason for the
+    //! user's box (never the signer's success text) and the final message.
+    void recusa(const QString &pMotivo, const QString &pMensagemFinal)
+    {
+        m_assinaturaOk = false;
+        m_mensagemRetorno = pMotivo;
+        fMensagemFinal = pMensagemFinal;
+    }
     bool AssinaturaOk() const { return m_assinaturaOk; }
     bool ProcessoFinalizado() const { return m_processoFinalizado; }
     bool RetornaCertificado() const { return m_retornaCertificado; }

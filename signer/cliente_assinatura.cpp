@@ -151,6 +151,11 @@ TClienteAssinatura::Chave &TClienteAssinatura::chave()
     }
 }
 
+void TClienteAssinatura::AbrirChave()
+{
+    comoAssinatura([this] { chave(); });
+}
+
 void TClienteAssinatura::escreveCadeia(const CertificateRef &cert, const QString &caminho) const
 {
     const QFileInfo info(caminho);

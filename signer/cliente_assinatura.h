@@ -107,6 +107,10 @@ public:
     //! with end entity, intermediates and root. False when the user chose none.
     bool ObterCertificado(CertificateRef &CertificadoObj, const QString &CaminhoParaCriarPKCS7, const QString &CaminhoPfxApp);
 
+    //! Opens the chosen certificate's private key (asking its password or PIN, up to three
+    //! tries), so that the signing time taken after it is the moment the user let it sign.
+    void AbrirChave();
+
     //! The document's text signed, as a length-prefixed signed document.
     void AssinarDocumento(const QString &CaminhoArquivoParaAssinar, const CertificateRef &CertificadoObj,
                           const QDateTime &DataHoraAssinatura, QString &NomeArquivoAssinatura, QString &NomeArquivoComAssinatura);

@@ -6,6 +6,7 @@
 #include "layout/contexto_zet.h"
 #include "layout/layout_error.h"
 #include "layout/tabela_referencia.h"
+#include "platform/dataset/record_p.h"
 #include "platform/errors/errors.h"
 
 #include <QCoreApplication>
@@ -129,6 +130,27 @@ void TMemData::LimparFiltroProgramado()
 void TMemData::setProgramado(bool pValor) { m_programado = pValor; }
 
 int TMemData::RecIdCorrente() const { return (m_recId && !IsEmpty()) ? m_recId->AsInteger() : 0; }
+
+bool TMemData::ContemSemFiltro(const QStringList &pCampos, const QStringList &pValores) const
+{
+    if (!Active() || pCampos.size() != pValores.size())
+        return false;
+    std::vector<std::pair<int, QString>> procura;
+    for (qsizetype i = 0; i < pCampos.size(); ++i) {
+        const TField *f = FindField(pCampos[i]);
+        if (!f)
+            return false;
+        procura.emplace_back(f->Index(), pValores[i].trimmed());
+    }
+    for (const auto &r : records()) {
+        bool igual = true;
+        for (const auto &[campo, valor] : procura)
+            igual = igual && r->values[size_t(campo)].toText().trimmed().compare(valor, Qt::CaseInsensitive) == 0;
+        if (igual)
+            return true;
+    }
+    return false;
+}
 
 void TMemData::abre()
 {

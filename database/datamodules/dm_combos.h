@@ -41,6 +41,9 @@ public:
     void abre();
     //! Appends one row: texts are cut to the field's size, as the lists always did.
     void adiciona(std::initializer_list<std::pair<TField *, FbValue>> pValores);
+    //! True when a row of the whole list holds these texts in these fields (trimmed, case
+    //! ignored), whatever filter a form has put on the list; the cursor does not move.
+    bool ContemSemFiltro(const QStringList &pCampos, const QStringList &pValores) const;
 
 protected:
     void initNewRecord() override;

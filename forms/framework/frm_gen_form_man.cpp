@@ -488,6 +488,36 @@ bool TFrmGenFormMan::confirmaAoFechar()
     return false;
 }
 
+bool TFrmGenFormMan::temAlteracaoPendente() const
+{
+    const TDataSet *ds = DtsGenerico.DataSet();
+    return editando() && ds && ds->Modified();
+}
+
+TRespostaMensagem TFrmGenFormMan::perguntaRegistroPendente()
+{
+    const QString w = DtsGenerico.State() == TDataSetState::dsInsert ? QStringLiteral("Inclusão") : QStringLiteral("Alteração");
+    return MessageBox(this,
+                      QStringLiteral("Existe um registro em estado de ") + w + QStringLiteral("\r\r") + QStringLiteral("Confirma ") + w +
+                          QStringLiteral(" deste registro?"),
+                      QApplication::applicationDisplayName(), TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
+}
+
+void TFrmGenFormMan::cancelaPorEsc()
+{
+    if (!editando())
+        return;
+    if (!temAlteracaoPendente()) {
+        NavItemCancelar->trigger();
+        return;
+    }
+    switch (perguntaRegistroPendente()) {
+    case TRespostaMensagem::Sim: NavItemConfirmar->trigger(); break;
+    case TRespostaMensagem::Nao: NavItemCancelar->trigger(); break;
+    default: break;
+    }
+}
+
 bool TFrmGenFormMan::temLinhas() const
 {
     const TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DtsGenerico.DataSet();
@@ -958,20 +988,19 @@ void TFrmGenFormMan::closeEvent(QCloseEvent *e)
     if (editando()) {
         // The last key the program's key tracker saw; without one, the last key this form saw.
         const TAppKeyEvent *tracker = TAppKeyEvent::instancia();
-        if ((tracker ? tracker->AppActualKey() : m_ultimaTecla) == Qt::Key_Escape) {
+        // Esc drops an untouched row at once and keeps a top-level form open; what was typed is
+        // dropped only after the question.
+        const bool esc = (tracker ? tracker->AppActualKey() : m_ultimaTecla) == Qt::Key_Escape;
+        if (esc && !temAlteracaoPendente()) {
             NavItemCancelarClick();
             livre = cfg && cfg->EhFormFilho;
         } else {
-            const QString w = DtsGenerico.State() == TDataSetState::dsInsert ? QStringLiteral("Inclusão") : QStringLiteral("Alteração");
-            const TRespostaMensagem r = MessageBox(
-                this, QStringLiteral("Existe um registro em estado de ") + w + QStringLiteral("\r\r") + QStringLiteral("Confirma ") + w +
-                          QStringLiteral(" deste registro?"),
-                QApplication::applicationDisplayName(), TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
+            const TRespostaMensagem r = perguntaRegistroPendente();
             if (r == TRespostaMensagem::Sim) {
                 livre = confirmaAoFechar();
             } else if (r == TRespostaMensagem::Nao) {
                 NavItemCancelarClick();
-                livre = true;
+                livre = !esc || (cfg && cfg->EhFormFilho);
             } else {
                 livre = false;
             }
@@ -1029,6 +1058,11 @@ bool TFrmGenFormMan::eventFilter(QObject *o, QEvent *e)
             if (t.contains(QLatin1Char('|')))
                 QGuiApplication::clipboard()->setText(t.remove(QLatin1Char('|')));
         }
+        // Esc inside a list's drop-down (also when it reaches the drop-down itself, after the list
+        // closed) is the list's own.
+        if (k->key() == Qt::Key_Escape && o->isWidgetType() &&
+            static_cast<QWidget *>(o)->window()->windowType() == Qt::Popup)
+            return TfrmGenForm::eventFilter(o, e);
         bool consumida = false;
         try {
             consumida = FormKeyDown(k);
@@ -1046,6 +1080,17 @@ bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
 {
     const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int k = e->key();
+    // An open list (a combo's or lookup's drop-down, a completer, a menu) takes Esc: it closes
+    // the list only.
+    if (k == Qt::Key_Escape && QApplication::activePopupWidget())
+        return false;
+    // With the program's key tracker on, a plain Esc it let through was the widget's own (a
+    // lookup cleared, a masked editor undone); the ones it acts on close the form.
+    if (k == Qt::Key_Escape && m == Qt::NoModifier) {
+        const TAppKeyEvent *tracker = TAppKeyEvent::instancia();
+        if (tracker && tracker->Active)
+            return false;
+    }
     const bool ed = editando();
     const bool paginaDados = PgcPage->currentWidget() != TshPesquisa;
     if ((m & Qt::ControlModifier) && (m & Qt::ShiftModifier) && k == Qt::Key_Home && MostraConfiguracoesAmbiente())
@@ -1086,7 +1131,7 @@ bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
             break;
         case Qt::Key_Escape:
             if (ed) {
-                NavItemCancelar->trigger();
+                cancelaPorEsc();
                 return true;
             }
             break;
@@ -1156,7 +1201,7 @@ bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
     }
     if (m == Qt::NoModifier && k == Qt::Key_Escape) {
         if (ed)
-            NavItemCancelar->trigger();
+            cancelaPorEsc();
         else
             close();
         return true;

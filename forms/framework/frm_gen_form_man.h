@@ -3,6 +3,7 @@
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form.h"
 #include "platform/dataset/data_set.h"
+#include "platform/ui/dialogos.h"
 
 #include <QColor>
 #include <QHash>
@@ -335,6 +336,14 @@ protected:
     void moveEvent(QMoveEvent *e) override;
     //! Closing with pending edits answered "Sim": true when the form may close.
     virtual bool confirmaAoFechar();
+    //! True when dropping the row being edited would lose what was typed (a new or changed row).
+    virtual bool temAlteracaoPendente() const;
+    //! Asks what becomes of the row being edited before it would be dropped: Sim confirms it, Nao
+    //! drops it, Cancelar goes on editing.
+    virtual TRespostaMensagem perguntaRegistroPendente();
+    //! Esc while editing: a row with something typed is dropped only after the question; an
+    //! untouched one is cancelled.
+    void cancelaPorEsc();
     //! True when the consultation (or the edited dataset) has a row.
     virtual bool temLinhas() const;
 

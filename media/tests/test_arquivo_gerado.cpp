@@ -244,6 +244,11 @@ TEST_F(ArquivoGerado, CpfDoAssinante)
                                                   "A pessoa constante do certificado digital não foi informada")));
             EXPECT_TRUE(mensagens[0].endsWith(s("seja a mesma informada no arquivo como Contabilista ou Responsável")));
             EXPECT_EQ(TdmAssinador::obtemInstancia(s("TAVIR"))->MensagemFinal(), s("Falha no processo de Assinatura."));
+            // The reason for the user's box, never the signer's success text.
+            EXPECT_FALSE(TdmAssinador::obtemInstancia(s("TAVIR"))->AssinaturaOk());
+            EXPECT_TRUE(TdmAssinador::obtemInstancia(s("TAVIR"))->MensagemRetorno().startsWith(
+                s("A pessoa constante do certificado digital não é o Responsável")));
+            EXPECT_FALSE(TdmAssinador::obtemInstancia(s("TAVIR"))->MensagemRetorno().contains(s("sucesso")));
             EXPECT_FALSE(QFile::exists(lista.getItem(1)->NomeArqInfInd()));
             continue;
         }

@@ -772,13 +772,9 @@ bool TfrmContribuinte::ufNaLista(const QString &pUF, bool pSo27) const
         return true;
     if (pSo27 || !m_combos || uf.isEmpty())
         return false;
-    // The accountant's list holds every code of the lookup list.
-    if (TMemData *l = m_combos->Lista(QStringLiteral("mdtUF")))
-        for (l->First(); !l->Eof(); l->Next()) {
-            if (l->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed().toUpper() == uf)
-                return true;
-        }
-    return false;
+    // The accountant's list holds every code of the lookup list, whatever another form filtered.
+    const TMemData *l = m_combos->Lista(QStringLiteral("mdtUF"));
+    return l && l->ContemSemFiltro({QStringLiteral("CODIGOALFA")}, {uf});
 }
 
 bool TfrmContribuinte::municipioNaLista(const QString &pUF, const QString &pCodigo) const
@@ -788,31 +784,18 @@ bool TfrmContribuinte::municipioNaLista(const QString &pUF, const QString &pCodi
     const QString codigo = pCodigo.trimmed();
     if (codigo.isEmpty())
         return false;
-    TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio"));
-    if (!l)
-        return false;
-    for (l->First(); !l->Eof(); l->Next()) {
-        if (l->FieldByName(QStringLiteral("UF")).AsString().trimmed().toUpper() == pUF.trimmed().toUpper()
-            && l->FieldByName(QStringLiteral("CODMUNICIPIO")).AsString().trimmed() == codigo)
-            return true;
-    }
-    return false;
+    // The whole list: another form (the period's identification) may have filtered it to a state.
+    const TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio"));
+    return l && l->ContemSemFiltro({QStringLiteral("UF"), QStringLiteral("CODMUNICIPIO")}, {pUF, codigo});
 }
 
 bool TfrmContribuinte::funcaoNaLista(const QString &pCodigo)
 {
     if (!m_combos)
         return true;
-    TMemData *l = m_combos->Lista(QStringLiteral("mdtDescricao_Funcao"));
-    if (!l)
-        return false;
-    // Searched in the whole list; the page's filter comes back after.
-    m_combos->RetirarFiltroMDataSet(*l);
-    bool achou = false;
-    for (l->First(); !l->Eof() && !achou; l->Next())
-        achou = l->FieldByName(QStringLiteral("CODIGONUMERICO")).AsString().trimmed() == pCodigo.trimmed();
-    filtraFuncoes();
-    return achou;
+    // Searched in the whole list, leaving the page's filter as it is.
+    const TMemData *l = m_combos->Lista(QStringLiteral("mdtDescricao_Funcao"));
+    return l && l->ContemSemFiltro({QStringLiteral("CODIGONUMERICO")}, {pCodigo});
 }
 
 bool TfrmContribuinte::ValidaCadastroContribuinte()
@@ -1171,15 +1154,24 @@ void TfrmContribuinte::preencheDadosBaixados(const TDadosCadastraisBaixados &pDa
     mostraCEPs();
 }
 
+bool TfrmContribuinte::temAlteracaoPendente() const
+{
+    return editando();
+}
+
+TRespostaMensagem TfrmContribuinte::perguntaRegistroPendente()
+{
+    return MessageBox(this, QStringLiteral("Existe um registro em estado de Inserção/Edição\r\rConfirma gravação deste registro?"),
+                      QApplication::applicationDisplayName(), TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
+}
+
 void TfrmContribuinte::NavItemFecharClick()
 {
     if (!editando()) {
         TFrmGenFormManEditOBS::NavItemFecharClick();
         return;
     }
-    const TRespostaMensagem r =
-        MessageBox(this, QStringLiteral("Existe um registro em estado de Inserção/Edição\r\rConfirma gravação deste registro?"),
-                   QApplication::applicationDisplayName(), TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
+    const TRespostaMensagem r = perguntaRegistroPendente();
     if (r == TRespostaMensagem::Sim) {
         NavItemConfirmarClick();
         if (editando())

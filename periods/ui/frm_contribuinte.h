@@ -150,6 +150,10 @@ protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    //! Any new or edited taxpayer is pending: its accountant and profile rows change beside it.
+    bool temAlteracaoPendente() const override;
+    //! The register's own question before a pending taxpayer would be dropped.
+    TRespostaMensagem perguntaRegistroPendente() override;
 
 private:
     void criaPaginas();

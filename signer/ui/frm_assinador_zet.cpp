@@ -363,6 +363,8 @@ void TfrmAssinadorZET::AssinarArquivoZET(const QString &NomeArqGerado, const QSt
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
             ExibirMensagemProcesso(QStringLiteral("Processando assinatura. Isto pode levar vários minutos."),
                                    QStringLiteral("Assinando documento..."));
+            // Signed at the moment the password was given, not when the certificate was chosen.
+            cliente.AbrirChave();
             cliente.AssinarDocumento(NomeArqGerado, cert, QDateTime::currentDateTime(), AssinaturaTmp, NomeArqAssinado);
             ExibirMensagemProcesso(QStringLiteral("Finalizando assinatura de arquivo ") + s + QStringLiteral("..."),
                                    QStringLiteral("Assinatura finalizada."));
@@ -400,6 +402,8 @@ void TfrmAssinadorZET::AssinarDoisArquivoZET(const QString &NomeArqGerado, const
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
             ExibirMensagemProcesso(QStringLiteral("Processando assinaturas. Isto pode levar vários minutos."),
                                    QStringLiteral("Assinando documentos..."));
+            // Signed at the moment the password was given, not when the certificate was chosen.
+            cliente.AbrirChave();
             cliente.AssinarHashDoisDocumentos(NomeArqGerado, SegundoNomeArqGerado, PathPKCS7, cert, QDateTime::currentDateTime(),
                                               AssinaturaTmp1, AssinaturaTmp2, NomeArqAssinado, SegundoNomeArqAssinado,
                                               PrimeiroArqInfoAssinatura, SegundoArqInfoAssinatura, NomeCapsula);
@@ -431,6 +435,8 @@ void TfrmAssinadorZET::AssinarVariosArquivos(bool &AssinaturaOk, QString &Certif
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
             ExibirMensagemProcesso(QStringLiteral("Processando assinaturas. Isto pode levar vários minutos."),
                                    QStringLiteral("Assinando documentos..."));
+            // Signed at the moment the password was given, not when the certificate was chosen.
+            cliente.AbrirChave();
             cliente.AssinarHashVariosDocumentos(fArqAss, cert, QDateTime::currentDateTime());
             ExibirMensagemProcesso(QStringLiteral("Finalizando assinatura de arquivo ") + s + QStringLiteral("..."),
                                    QStringLiteral("Assinatura finalizada."));

@@ -10,6 +10,8 @@
 #include "platform/ui/filtro_grade.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QAction>
@@ -204,6 +206,81 @@ TEST_F(FormManutencao, TeclasAltEEsc)
     tecla(Qt::Key_Escape, Qt::NoModifier); // browsing: Esc closes
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(caixas.textos.isEmpty());
+}
+
+// Esc never drops what was typed without a question: an open list takes Esc for itself, and Esc
+// (Alt+Esc too) over a new or changed row asks, with the form's key handling alone and with the
+// program's key tracker on (which closes the form on Esc).
+TEST_F(FormManutencao, EscPerguntaAntesDeDescartarODigitado)
+{
+    auto *lista = new QComboBox(form->TshDados);
+    lista->addItems({QStringLiteral("um"), QStringLiteral("dois")});
+    form->TshDados->layout()->addWidget(lista);
+    const auto aperta = [](QWidget *w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    };
+    for (const bool rastreador : {false, true}) {
+        SCOPED_TRACE(rastreador ? "com o rastreador de teclas" : "só a tela");
+        TAppKeyEvent teclado;
+        teclado.Active = rastreador;
+        form->NavItemNovoClick();
+        cds.FieldByName(QStringLiteral("CODIGO")).setAsInteger(9);
+        cds.FieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("Novo"));
+        lista->setFocus();
+        lista->showPopup();
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        caixas.textos.clear();
+        aperta(lista->view(), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(cds.State(), TDataSetState::dsInsert);
+        EXPECT_EQ(cds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Novo"));
+        EXPECT_TRUE(caixas.textos.isEmpty()) << caixas.textos.join(QLatin1Char('|')).toStdString();
+
+        struct Caso
+        {
+            const char *nome;
+            Qt::KeyboardModifiers mod;
+            TRespostaMensagem resposta;
+            TDataSetState estado;
+            int linhas;
+        };
+        const Caso casos[] = {
+            {"Esc, Cancelar", Qt::NoModifier, TRespostaMensagem::Cancelar, TDataSetState::dsInsert, 3},
+            {"Alt+Esc, Cancelar", Qt::AltModifier, TRespostaMensagem::Cancelar, TDataSetState::dsInsert, 3},
+            {"Esc, Não", Qt::NoModifier, TRespostaMensagem::Nao, TDataSetState::dsBrowse, 3},
+            {"Alt+Esc, Sim", Qt::AltModifier, TRespostaMensagem::Sim, TDataSetState::dsBrowse, 4},
+        };
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(c.nome);
+            if (cds.State() != TDataSetState::dsInsert) {
+                form->NavItemNovoClick();
+                cds.FieldByName(QStringLiteral("CODIGO")).setAsInteger(9);
+                cds.FieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("Novo"));
+            }
+            nome->setFocus();
+            caixas.textos.clear();
+            caixas.respostas = {c.resposta};
+            aperta(nome, Qt::Key_Escape, c.mod);
+            EXPECT_EQ(caixas.textos.value(0), QStringLiteral("Existe um registro em estado de Inclusão\r\rConfirma Inclusão deste registro?"));
+            EXPECT_EQ(cds.State(), c.estado);
+            EXPECT_EQ(cds.RecordCount(), c.linhas);
+            EXPECT_TRUE(form->isVisible());
+        }
+        // The row confirmed goes, for the next round.
+        cds.Locate(QStringLiteral("CODIGO"), FbValue(9));
+        cds.Delete();
+        // An untouched row is cancelled at once.
+        form->NavItemAlterarClick();
+        nome->setFocus();
+        caixas.textos.clear();
+        aperta(nome, Qt::Key_Escape);
+        EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+        EXPECT_TRUE(caixas.textos.isEmpty());
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 TEST_F(FormManutencao, PostRecusadoMantemAEdicao)

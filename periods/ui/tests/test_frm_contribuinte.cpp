@@ -7,6 +7,8 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/colecao_forms.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "platform/ui/app_key_event.h"
+#include "platform/ui/editores_dados.h"
 #include "platform/ui/dialogos.h"
 #include "rules/inscricao_estadual.h"
 #include "util/check_digits.h"
@@ -14,6 +16,7 @@
 #include "util/protecao_dados.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QTableView>
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -862,6 +866,136 @@ TEST_F(Cadastro, ListaDeFuncoesPorPaginaEFecharComLinhaPendente)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("O Nome da Empresa precisa ser preenchido")});
     form->NavItemCancelarClick();
+}
+
+// The municipality is checked against the whole list, whatever filter another form (the period's
+// identification narrows it to one state) left on the shared list, and that filter stays.
+TEST_F(Cadastro, MunicipioConfereNaListaInteiraQualquerFiltro)
+{
+    const QString invalido = QStringLiteral("O Município informado é inválido. Selecione uma opção da lista.");
+    struct Caso
+    {
+        const char *nome;
+        const char *filtroUF; //!< the state another form filtered the list to; null: none
+        const char *uf;
+        int municipio;
+        bool valido;
+    };
+    const Caso casos[] = {
+        {"sem filtro", nullptr, "SP", 3550308, true},
+        {"lista de MG na identificação", "MG", "SP", 3550308, true},
+        {"lista do estado próprio", "DV", "SP", 3550308, true},
+        {"lista de SP, município de MG", "SP", "SP", 3106200, false},
+        {"lista de MG, município de MG sob SP", "MG", "SP", 3106200, false},
+        {"código que não existe", "MG", "SP", 3550399, false},
+        {"MG com a lista de SP", "SP", "MG", 3106200, true},
+    };
+    TMemData &municipios = *combos->Lista(QStringLiteral("mdtMunicipio"));
+    TfrmContribuinte &f = mostra();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        novoValido();
+        campo("UF").setAsString(QLatin1String(c.uf));
+        campo("COD_MUN").setAsInteger(c.municipio);
+        if (c.filtroUF)
+            combos->FiltrarCodigoMDataSet(municipios, QStringLiteral("UF"), QLatin1String(c.filtroUF));
+        else
+            combos->RetirarFiltroMDataSet(municipios);
+        const int antes = municipios.RecordCount();
+        const bool filtrada = municipios.Filtered();
+        f.ValidaCadastroContribuinte();
+        EXPECT_EQ(!mensagens().contains(invalido), c.valido) << mensagens().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(municipios.RecordCount(), antes);
+        EXPECT_EQ(municipios.Filtered(), filtrada);
+        f.NavItemCancelarClick();
+    }
+    // Through "Confirmar" with the list left at MG: the São Paulo taxpayer is saved.
+    combos->FiltrarCodigoMDataSet(municipios, QStringLiteral("UF"), QStringLiteral("MG"));
+    novoValido();
+    f.NavItemConfirmarClick();
+    EXPECT_EQ(dm->cdsContribuinte.State(), TDataSetState::dsBrowse) << mensagens().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(consulta(QStringLiteral("select COD_MUN from CONTRIBUINTE")), QStringList{QStringLiteral("3550308")});
+    combos->RetirarFiltroMDataSet(municipios);
+}
+
+// Esc as the program has it (its key tracker on): Esc in an open list closes the list only; Esc
+// or closing the window with the taxpayer being typed asks the register's question first.
+TEST_F(Cadastro, EscFechaAListaEPerguntaAntesDeDescartar)
+{
+    TAppKeyEvent teclado;
+    teclado.Active = true;
+    const QString pergunta = QStringLiteral("Existe um registro em estado de Inserção/Edição\r\rConfirma gravação deste registro?");
+    const auto tecla = [](QWidget *w, int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    };
+    TfrmContribuinte &f = mostra();
+    TDBLookupComboBox *uf = nullptr;
+    for (TDBLookupComboBox *c : f.findChildren<TDBLookupComboBox *>())
+        if (c->DataField() == QLatin1String("UF") && c->Fonte() == &f.DtsGenerico)
+            uf = c;
+    ASSERT_NE(uf, nullptr);
+    novoValido();
+    // The list open over the new taxpayer: Esc closes it and nothing else happens.
+    f.PgcPage->setCurrentWidget(f.TshDados);
+    uf->setFocus();
+    uf->showPopup();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    caixas.clear();
+    tecla(uf->view(), Qt::Key_Escape);
+    EXPECT_FALSE(uf->view()->isVisible());
+    EXPECT_EQ(dm->cdsContribuinte.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(campo("NOME_EMPR").AsString(), QStringLiteral("Comercial Exemplo Ltda"));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(f.isVisible());
+
+    // Esc in an editor, then the window's close, with the answers in turn.
+    struct Caso
+    {
+        const char *nome;
+        bool esc; //!< false: the window closed by its title bar
+        TRespostaMensagem resposta;
+        TDataSetState estado; //!< the taxpayer's state afterwards
+        bool aberta;          //!< the window still shown
+        int gravados;         //!< taxpayers in the database afterwards
+    };
+    const Caso casos[] = {
+        {"Esc, Cancelar: continua digitando", true, TRespostaMensagem::Cancelar, TDataSetState::dsInsert, true, 0},
+        {"Esc, Não: descartado, a tela fica", true, TRespostaMensagem::Nao, TDataSetState::dsBrowse, true, 0},
+        {"Esc, Sim: confirmado", true, TRespostaMensagem::Sim, TDataSetState::dsBrowse, true, 1},
+        {"fechar, Cancelar", false, TRespostaMensagem::Cancelar, TDataSetState::dsInsert, true, 1},
+        {"fechar, Não: descartado e fechada", false, TRespostaMensagem::Nao, TDataSetState::dsBrowse, false, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (!f.isVisible()) {
+            f.show();
+            QApplication::processEvents();
+        }
+        if (dm->cdsContribuinte.State() != TDataSetState::dsInsert)
+            novoValido();
+        f.PgcPage->setCurrentWidget(f.TshDados);
+        QLineEdit *editor = f.edtCEP;
+        editor->setFocus();
+        caixas.clear();
+        respostas = {c.resposta};
+        if (c.esc) {
+            tecla(editor, Qt::Key_Escape);
+        } else {
+            // A click somewhere first (the last key is no longer Esc), then the window's close.
+            QMouseEvent clique(QEvent::MouseButtonPress, QPointF(2, 2), editor->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor, &clique);
+            f.close();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(caixas.value(0), pergunta);
+        EXPECT_EQ(dm->cdsContribuinte.State(), c.estado);
+        EXPECT_EQ(f.isVisible(), c.aberta);
+        EXPECT_EQ(contagem(QStringLiteral("select count(*) from CONTRIBUINTE")), c.gravados) << mensagens().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // Saves a filled taxpayer and its other-state page as the user sees them, in the build folder,

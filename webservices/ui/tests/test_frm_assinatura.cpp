@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
+#include <QDateTime>
 
 #include <csignal>
 #include <iostream>
@@ -443,8 +445,14 @@ TEST_F(FrmAssinaturaAssinada, AssinaturaQueFalhaDizPorque)
         const char *titular;  //!< null: the signer that leaves without answering
         const char *senhas;   //!< the passwords of each try, "|" between them
         QString motivo;       //!< the reason the box gives, after "O documento não foi assinado."
+        const char *escolhido = nullptr; //!< the certificate the user picks; null: the holder's
     };
     const Caso casos[] = {
+        // The holder's CPF is neither the period's responsible person's nor its accountant's.
+        {"titular nem responsável nem contabilista", "titularCpf", "senha-a1",
+         s("A pessoa constante do certificado digital não é o Responsável pela Empresa nem o Contabilista informado no "
+           "arquivo: o arquivo deve ser assinado por um dos dois.")},
+        {"seleção cancelada", "bom", "senha-a1", s("Assinatura cancelada pelo usuário."), "Certificado que ninguém escolheu"},
         {"senha errada três vezes", "bom", "errada",
          s("Senha do certificado incorreta. Foram feitas três tentativas. Certificado: Titular Bom, válido de ") + validade("bom") + s(".")},
         {"certificado vencido", "expirado", "senha-a1",
@@ -458,6 +466,8 @@ TEST_F(FrmAssinaturaAssinada, AssinaturaQueFalhaDizPorque)
         if (c.titular) {
             instalaKeldor(c.titular);
             qputenv("TAVIR_KELDOR_TESTE_SENHA", c.senhas);
+            if (c.escolhido)
+                qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", c.escolhido);
         } else {
             assinadorFalso("sai");
         }
@@ -470,6 +480,7 @@ TEST_F(FrmAssinaturaAssinada, AssinaturaQueFalhaDizPorque)
         EXPECT_EQ(icones.last(), TIconeMensagem::Aviso);
         EXPECT_TRUE(caixa.startsWith(s("O documento não foi assinado.\r\r"))) << caixa.toStdString();
         EXPECT_TRUE(caixa.endsWith(c.motivo)) << caixa.toStdString();
+        EXPECT_FALSE(caixa.contains(s("sucesso"), Qt::CaseInsensitive)) << caixa.toStdString();
         EXPECT_FALSE(caixa.contains(s(".PFX"), Qt::CaseInsensitive)) << caixa.toStdString();
         // Each reason once.
         const QString motivo = caixa.mid(caixa.indexOf(s("\r\r")) + 2);
@@ -480,14 +491,45 @@ TEST_F(FrmAssinaturaAssinada, AssinaturaQueFalhaDizPorque)
         confereNadaGravado(m);
         janela->close();
     }
-    // The right password on the second try: signed.
+    // The right password on the second try, typed a while after the certificate was chosen:
+    // signed, and signed at the moment the password was given.
     TdmAssinador::liberaInstancia();
     instalaKeldor("bom");
-    qputenv("TAVIR_KELDOR_TESTE_SENHA", "errada|senha-a1");
+    const QString arquivoSenha = raiz + s("/senha-digitada");
+    QFile::remove(arquivoSenha);
+    QFile::remove(arquivoSenha + s(".pedida"));
+    qputenv("TAVIR_KELDOR_TESTE_SENHA", ("@" + arquivoSenha).toLocal8Bit());
+    // Waits of a second: the signer is silent while the password is being typed.
+    const QString programa = keldor;
+    TdmGerMidia::setConfiguracaoAssinador([programa](TdmAssinador &a) {
+        a.setIntervaloEspera(1000);
+        a.setProgramaAssinador(programa);
+    });
+    QDateTime digitada;
+    QTimer vigia;
+    vigia.setInterval(100);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!QFile::exists(arquivoSenha + s(".pedida")) || digitada.isValid())
+            return;
+        vigia.stop();
+        // The user takes three seconds to type it.
+        QTimer::singleShot(3000, [&] {
+            digitada = QDateTime::currentDateTime();
+            gravaArquivo(arquivoSenha, "senha-a1\n");
+        });
+    });
+    vigia.start();
     caixas.clear();
     ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 1).toStdString();
     EXPECT_EQ(caixas.last(), s("Processo finalizado!"));
     EXPECT_EQ(um(s("select NOME_ASSINANTE from ASSINATURA")), titularCertificado);
+    ASSERT_TRUE(digitada.isValid());
+    const QDateTime assinadoEm = QDateTime::fromString(janela->Conclusao().AssinadoEm(), s("dd/MM/yyyy HH:mm:ss"));
+    ASSERT_TRUE(assinadoEm.isValid()) << janela->Conclusao().AssinadoEm().toStdString();
+    EXPECT_GE(assinadoEm.toSecsSinceEpoch(), digitada.toSecsSinceEpoch() - 1) << janela->Conclusao().AssinadoEm().toStdString();
+    EXPECT_LE(assinadoEm.toSecsSinceEpoch(), QDateTime::currentDateTime().toSecsSinceEpoch());
+    EXPECT_TRUE(um(s("select DATAHORA_ASSINATURA from ASSINATURA")).contains(assinadoEm.toString(s("HH:mm:ss"))))
+        << um(s("select DATAHORA_ASSINATURA from ASSINATURA")).toStdString();
     confereConcluido(m);
 }
 
