@@ -293,7 +293,12 @@ void TfrmGIAFConsDocPendentes::descreveCodigos()
         };
         m_descricoes = std::make_unique<TDescricoes>(TDescricoes{texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", "DESCRICAO"),
                                                                  texto("mdtCST", "CODIGO", "CODDESCRICAO"),
-                                                                 texto("mdtCFOP", "CFOP", "CODDESCRICAO")});
+                                                                 texto("mdtCFOP", "CFOP", "CODDESCRICAO"),
+                                                                 // The situation's code with its meaning, as the notes' lists read it.
+                                                                 [t = texto("mdtSituacaoDocumento", "CODIGONUMERICO", "DESCRICAO")](const QVariant &c) {
+                                                                     const QString d = t(c);
+                                                                     return d.isEmpty() ? d : c.toString().trimmed() + QStringLiteral(" - ") + d;
+                                                                 }});
     }
     // The shown text only: the value, its filters and its edit text stay the code. pSoDescricao:
     // the description alone, else the list's code with its description (the code when unknown).
@@ -312,6 +317,7 @@ void TfrmGIAFConsDocPendentes::descreveCodigos()
         };
     };
     descreve(cdsEntradasSaidas, "T301_DESCR_MOD", m_descricoes->modelo, true);
+    descreve(cdsEntradasSaidas, "T301_COD_SIT", m_descricoes->situacao, false);
     descreve(cdsItens, "T309_CST", m_descricoes->cst, false);
     descreve(cdsItens, "T309_CFOP", m_descricoes->cfop, false);
 }

@@ -67,7 +67,7 @@ private:
     void descreveCodigos();
     struct TDescricoes
     {
-        std::function<QString(const QVariant &)> modelo, cst, cfop;
+        std::function<QString(const QVariant &)> modelo, cst, cfop, situacao;
     };
     std::unique_ptr<TDescricoes> m_descricoes;
 

@@ -82,8 +82,11 @@ TfrmLancNFS::TfrmLancNFS(TDM &pDM, TDMCombos *pCombos, bool pSaida, QWidget *pPa
     dlcCOD_PART = entrada::lookup(p, f, TPosicao{8, 0}, QStringLiteral("Participante"), QStringLiteral("dlcCOD_PART"),
                                   QStringLiteral("T251_COD_PART"), 2);
     dlcCOP = entrada::lookup(p, f, TPosicao{8, 2}, QStringLiteral("Classe da Operação"), QStringLiteral("dlcCOP"), QStringLiteral("T251_COP"), 2);
+    // The situation's meaning below its code.
+    dlcCOD_SIT = entrada::lookup(p, f, TPosicao{7, 0}, QString(), QStringLiteral("dlcCOD_SIT"), QStringLiteral("T251_COD_SIT"), 2);
     static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
     Padrao.ligaLookup(dlcIND_OPER, QStringLiteral("LookUpInd_Oper"));
+    Padrao.ligaLookup(dlcCOD_SIT, QStringLiteral("LookUpSituacaoDocumento"));
     Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosISS);
     Padrao.ligaLookup(dlcCOD_PART, QStringLiteral("LookUpParticipante"));
     Padrao.ligaLookup(dlcCOP, QStringLiteral("LookUpNOPISS"));

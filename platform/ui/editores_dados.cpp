@@ -139,6 +139,9 @@ void TDBLookupComboBox::vincula(TDataSource *pFonte, const QString &pCampo)
 void TDBLookupComboBox::setLista(TDataSet *pLista, const QString &pCampoChave, const QString &pCampoExibido)
 {
     m_lista = pLista;
+    m_campoChave = pCampoChave;
+    m_campoExibido = pCampoExibido;
+    m_todos.reset();
     m_mostrando = true;
     clear();
     if (pLista && pLista->Active()) {
@@ -154,6 +157,7 @@ void TDBLookupComboBox::setLista(TDataSet *pLista, const QString &pCampoChave, c
 void TDBLookupComboBox::setItens(const QList<QPair<QString, QString>> &pItens)
 {
     m_lista = nullptr;
+    m_todos.reset();
     m_mostrando = true;
     clear();
     for (const auto &[texto, chave] : pItens)
@@ -236,9 +240,13 @@ void TDBLookupComboBox::mostra()
     setCurrentIndex(i);
     // A key the list does not know shows as it is, never as another item's text.
     QString semItem = i < 0 && f && !f->IsNull() ? f->AsString().trimmed() : QString();
-    if (!semItem.isEmpty() && m_foraDaLista)
+    if (!semItem.isEmpty() && m_foraDaLista) {
         if (const QString t = m_foraDaLista(semItem); !t.isEmpty())
             semItem = t;
+    } else if (!semItem.isEmpty()) {
+        if (const QString t = textoForaDoFiltro(f->AsString()); !t.isEmpty())
+            semItem = t;
+    }
     if (isEditable())
         setEditText(i >= 0 ? itemText(i) : semItem);
     else
@@ -251,6 +259,30 @@ void TDBLookupComboBox::mostra()
     m_mostrando = false;
     if (mudou)
         emit valorAlterado(valor());
+}
+
+QString TDBLookupComboBox::textoForaDoFiltro(const QString &pChave)
+{
+    // An unfiltered list has no row the items lack.
+    if (!m_lista || !m_lista->Active() || !m_lista->Filtered())
+        return {};
+    if (!m_todos) {
+        const TField *k = m_lista->FindField(m_campoChave), *d = m_lista->FindField(m_campoExibido);
+        if (!k || !d)
+            return {};
+        m_todos.emplace();
+        // Every row, whatever the list shows now; the list is left as it was.
+        const int linha = m_lista->RecNo();
+        m_lista->DisableControls();
+        m_lista->setFiltered(false);
+        for (int r = 0; r < m_lista->viewRowCount(); ++r)
+            m_todos->insert(m_lista->textAt(r, *k), m_lista->displayTextAt(r, *d));
+        m_lista->setFiltered(true);
+        if (linha > 0 && linha <= m_lista->RecordCount())
+            m_lista->setRecNo(linha);
+        m_lista->EnableControls();
+    }
+    return m_todos->value(pChave, m_todos->value(pChave.trimmed()));
 }
 
 TDBMemo::TDBMemo(QWidget *pPai) : QPlainTextEdit(pPai)

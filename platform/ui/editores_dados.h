@@ -4,10 +4,12 @@
 #include "platform/ui/editor_campo.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <optional>
 
 namespace tavir {
 
@@ -106,7 +108,8 @@ public:
     //! The open list shows each item whole.
     void showPopup() override;
     //! The text of a key the items do not hold (a list restricted to what may be chosen): the
-    //! key with its meaning from a wider list; empty leaves the key as it is.
+    //! key with its meaning from a wider list; empty leaves the key as it is. Without it, a key
+    //! the list's filter hides reads as the list's own row for it.
     void setTextoForaDaLista(std::function<QString(const QString &)> pTexto);
 
 signals:
@@ -118,8 +121,13 @@ signals:
 private:
     void mostra();
     void confirmaTexto();
+    //! The text the list gives a key its filter hides now; empty when the list lacks it.
+    QString textoForaDoFiltro(const QString &pChave);
     TLigacaoCampo m_ligacao;
     TDataSet *m_lista = nullptr;
+    QString m_campoChave, m_campoExibido;
+    //! Every row's text by key, read once when a key outside the filtered list is shown.
+    std::optional<QHash<QString, QString>> m_todos;
     bool m_mostrando = false;
     std::function<QString(const QString &)> m_foraDaLista;
 };

@@ -470,6 +470,10 @@ TCabecalhoFiltro::TCabecalhoFiltro(QWidget *pPai) : QHeaderView(Qt::Horizontal, 
 QSize TCabecalhoFiltro::sectionSizeFromContents(int pSecao) const
 {
     QSize t = QHeaderView::sectionSizeFromContents(pSecao);
+    // The caption with a margin each side whatever the style's own (some keep 2 px), then the mark.
+    const QString titulo = model() ? model()->headerData(pSecao, orientation(), Qt::DisplayRole).toString() : QString();
+    if (orientation() == Qt::Horizontal && !titulo.isEmpty())
+        t.setWidth(std::max(t.width(), fontMetrics().horizontalAdvance(titulo) + 2 * kMargemTitulo));
     t.rwidth() += kLarguraMarca;
     return t;
 }

@@ -162,6 +162,8 @@ public:
     static QRect areaMarca(const QRect &pSecao);
     //! The width the mark takes at a section's right, beside the caption.
     static constexpr int kLarguraMarca = 16 + 5 + 4;
+    //! The room a section keeps at each side of its caption.
+    static constexpr int kMargemTitulo = 4;
     //! The filter whose columns' marks show as set, when it is not the header's own model (a
     //! model over the filter, of the same columns).
     void setFiltro(TModeloFiltroGrade *pFiltro) { m_filtro = pFiltro; }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -556,6 +557,52 @@ TEST_F(FiltroGrade, CapturaDaListaDeFiltro)
     d.show();
     QApplication::processEvents();
     EXPECT_TRUE(d.grab().save(dir.filePath(QStringLiteral("filtro_grade_personalizar.png"))));
+}
+
+} // namespace
+} // namespace tavir
+
+namespace tavir {
+namespace {
+
+// A column fitted to its contents shows its caption whole beside the mark, short captions too
+// (whatever margin the style keeps), in a table and in a tree.
+TEST(CabecalhoFiltro, ColunaAjustadaCabeOTituloEAMarca)
+{
+    TClientDataSet cds{QStringLiteral("cdsCurtos")};
+    const QStringList titulos = {QStringLiteral("UF"), QStringLiteral("Nº"), QStringLiteral("Valor"), QStringLiteral("Período de referência")};
+    for (int i = 0; i < titulos.size(); ++i)
+        cds.FieldDefs().Add(QStringLiteral("C%1").arg(i), TFieldType::ftString, 2);
+    cds.CreateDataSet();
+    for (int i = 0; i < titulos.size(); ++i)
+        cds.Fields(i).setDisplayLabel(titulos[i]);
+    cds.Append();
+    for (int i = 0; i < titulos.size(); ++i)
+        cds.Fields(i).setAsString(QStringLiteral("DV"));
+    cds.Post();
+    TDataSource fonte;
+    fonte.setDataSet(&cds);
+    TDataSetTableModel modelo(&fonte);
+    QTableView grade;
+    instalaFiltroGrade(grade, &modelo);
+    QTreeView arvore;
+    auto *cab = new TCabecalhoFiltro(&arvore);
+    arvore.setHeader(cab);
+    arvore.setModel(&modelo);
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(&grade), static_cast<QAbstractItemView *>(&arvore)}) {
+        v->resize(900, 200);
+        v->show();
+    }
+    QApplication::processEvents();
+    for (int c = 0; c < titulos.size(); ++c) {
+        grade.resizeColumnToContents(c);
+        arvore.resizeColumnToContents(c);
+        for (QHeaderView *h : {grade.horizontalHeader(), arvore.header()}) {
+            const int precisa = h->fontMetrics().horizontalAdvance(titulos[c]) + 2 * TCabecalhoFiltro::kMargemTitulo +
+                                TCabecalhoFiltro::kLarguraMarca;
+            EXPECT_GE(h->sectionSize(c), precisa) << titulos[c].toStdString();
+        }
+    }
 }
 
 } // namespace
