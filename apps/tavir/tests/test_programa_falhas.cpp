@@ -264,6 +264,9 @@ TEST(ProgramaTavirFalhas, DiscoCheioSemPastaDeExecucaoDaSessaoNuncaTerminaPorSin
         "mount -t tmpfs -o size=64m,mode=0755 tmpfs /mnt || exit 77\n"
         "mkdir -p /mnt/tmp /mnt/dados && chmod 1777 /mnt/tmp\n"
         "cp \"$ARQUIVO\" /mnt/entrada.txt\n"
+        // A build under /tmp (a clone in a temporary folder) stays reachable once /tmp is the small disk.
+        "case \"$PROGRAMA\" in /tmp/*) mkdir -p /mnt/origem && mount --bind /tmp /mnt/origem || exit 77; "
+        "PROGRAMA=\"/mnt/origem/${PROGRAMA#/tmp/}\";; esac\n"
         "mount --bind /mnt/tmp /tmp || exit 77\n"
         "if [ -d /run/user ]; then mount -t tmpfs -o size=1m tmpfs /run/user || exit 77; fi\n"
         "unset XDG_RUNTIME_DIR\n"

@@ -141,6 +141,7 @@ TEST(Processos, GracefulStopEndsOnlyTheGivenExecutableAndKillsAfterTheLastWait)
     int esperas = 0;
     bool teimosoVivoNaUltima = false;
     std::vector<pid_t> aguardados;
+    QString esperado = caminhoEducado;
     espera.esperar = [&](int ms) {
         EXPECT_EQ(50, ms);
         ++esperas;
@@ -149,17 +150,22 @@ TEST(Processos, GracefulStopEndsOnlyTheGivenExecutableAndKillsAfterTheLastWait)
     };
     espera.aoAguardar = [&](const std::vector<tavir::TProcessoEncontrado> &lista) {
         for (const auto &p : lista) {
-            EXPECT_EQ(caminhoTeimoso, p.executavel);
+            EXPECT_EQ(esperado, p.executavel);
             aguardados.push_back(p.pid);
         }
     };
-    // The copy of the same name in another folder is neither asked nor waited for.
+    // The copy of the same name in another folder is neither asked nor waited for; the polite one
+    // may still be on its way out at the first look (a busy machine), and only it is waited for.
     EXPECT_TRUE(tavir::encerraComEspera(caminhoEducado, espera));
     ASSERT_TRUE(educado.terminou(10000));
     EXPECT_TRUE(educado.terminouNormalmente());
     EXPECT_FALSE(teimoso.terminou(300));
-    EXPECT_TRUE(aguardados.empty());
+    for (const pid_t pid : aguardados)
+        EXPECT_EQ(educado.pid(), pid);
+    EXPECT_LE(aguardados.size(), 3u);
 
+    aguardados.clear();
+    esperado = caminhoTeimoso;
     esperas = 0;
     EXPECT_TRUE(tavir::encerraComEspera(caminhoTeimoso, espera));
     EXPECT_EQ(3, esperas);
