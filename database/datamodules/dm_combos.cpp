@@ -152,6 +152,30 @@ bool TMemData::ContemSemFiltro(const QStringList &pCampos, const QStringList &pV
     return false;
 }
 
+std::optional<FbValue> TMemData::ProcuraSemFiltro(const QString &pCampo, const QString &pValor, const QString &pRetorno) const
+{
+    const TField *campo = Active() ? FindField(pCampo) : nullptr;
+    const TField *retorno = campo ? FindField(pRetorno) : nullptr;
+    if (!retorno)
+        return std::nullopt;
+    const QString valor = pValor.trimmed();
+    for (const auto &r : records())
+        if (r->values[size_t(campo->Index())].toText().trimmed() == valor)
+            return r->values[size_t(retorno->Index())];
+    return std::nullopt;
+}
+
+std::vector<std::pair<FbValue, FbValue>> TMemData::ParesSemFiltro(const TField &pCampo, const TField &pOutro) const
+{
+    std::vector<std::pair<FbValue, FbValue>> out;
+    if (!Active())
+        return out;
+    out.reserve(records().size());
+    for (const auto &r : records())
+        out.emplace_back(r->values[size_t(pCampo.Index())], r->values[size_t(pOutro.Index())]);
+    return out;
+}
+
 void TMemData::abre()
 {
     if (Active())

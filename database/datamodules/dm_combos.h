@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavir {
@@ -44,6 +45,12 @@ public:
     //! True when a row of the whole list holds these texts in these fields (trimmed, case
     //! ignored), whatever filter a form has put on the list; the cursor does not move.
     bool ContemSemFiltro(const QStringList &pCampos, const QStringList &pValores) const;
+    //! The value of pRetorno in the first row of the whole list whose pCampo reads pValor
+    //! (trimmed); none when no row has it. Neither the cursor nor the filter moves.
+    std::optional<FbValue> ProcuraSemFiltro(const QString &pCampo, const QString &pValor, const QString &pRetorno) const;
+    //! The values of pCampo and pOutro in every row of the whole list, in append order; the list
+    //! is only read.
+    std::vector<std::pair<FbValue, FbValue>> ParesSemFiltro(const TField &pCampo, const TField &pOutro) const;
 
 protected:
     void initNewRecord() override;

@@ -120,9 +120,6 @@ void TfrmICMSApuracao::showEvent(QShowEvent *e)
 {
     if (TDataSet *o = dataSetDoModulo(QStringLiteral("cdsICMSObrigacaoRecolher")))
         o->setFiltered(false);
-    for (const char *l : {"mdtAjusteApuracaoICMS", "mdtUF", "mdtObrigacaoRecolher"})
-        if (TMemData *m = Padrao.lista(QLatin1String(l)))
-            m->LimparFiltroProgramado();
     const bool primeira = !m_colunas;
     TfrmApuracaoVisao::showEvent(e);
     if (!primeira)

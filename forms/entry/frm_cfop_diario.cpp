@@ -46,6 +46,8 @@ TfrmCFOPDiario::TfrmCFOPDiario(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TF
     Padrao.ligaLookup(dlcCFOP_ECF, QStringLiteral("LookUpCFOP_Prepoderante_ReducaoZdeECF"));
     Padrao.ligaLookup(dlcCFOP_NFVC, QStringLiteral("LookUpCFOP_Prepoderante"));
     Padrao.ligaLookup(dlcCFOP_BILHETE, QStringLiteral("LookUpCFOP_BP"));
+    // The ECF CFOPs are restricted on the form's own view of the list.
+    Padrao.registraLista(kListaECF);
 }
 
 TfrmCFOPDiario::~TfrmCFOPDiario() { liberaECF(); }

@@ -76,15 +76,8 @@ QString descricaoCombustivel(TMemData *pLista, const QString &pCodigo)
 {
     if (pCodigo.isEmpty() || !pLista || !pLista->Active())
         return {};
-    QString descricao;
-    const lancamento::TSituacaoLista antes = lancamento::TSituacaoLista::de(*pLista);
-    pLista->DisableControls();
-    pLista->LimparFiltroProgramado();
-    if (pLista->Locate(QStringLiteral("CODIGOALFA"), FbValue(pCodigo)))
-        descricao = pLista->FieldByName(QStringLiteral("DESCRICAO")).AsString();
-    antes.aplica(*pLista);
-    pLista->EnableControls();
-    return descricao;
+    const std::optional<FbValue> d = pLista->ProcuraSemFiltro(QStringLiteral("CODIGOALFA"), pCodigo, QStringLiteral("DESCRICAO"));
+    return d && !d->isNull() ? d->toText() : QString();
 }
 
 // --- Pump registry ------------------------------------------------------------------------------
@@ -334,6 +327,8 @@ TFrmTanqueEntrada::TFrmTanqueEntrada(TDM &pDM, TDMCombos *pCombos, QWidget *pPai
     Padrao.ligaLookup(dlcIND_EMIT, QStringLiteral("LookUpIndEmitente"));
     Padrao.ligaLookup(dlcUF, QStringLiteral("LookUpUF"));
     Padrao.ligaLookup(dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
+    // The models are restricted on the form's own view of the list.
+    Padrao.registraLista(kModelosEntrada);
 }
 
 TFrmTanqueEntrada::~TFrmTanqueEntrada() = default;
@@ -345,8 +340,6 @@ void TFrmTanqueEntrada::showEvent(QShowEvent *e)
         return;
     m_mostrado = true;
     TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("T411_VOL")});
-    // After the framework recorded the lists at its first paint: its restoration after each save
-    // or cancel and when the form closes gives the model list back as it was.
     if (Padrao.codigoFilho(214.0111) && Padrao.combos())
         if (TMemData *modelos = Padrao.lista(kModelosEntrada)) {
             Padrao.combos()->FiltrarCodigoAlfaMDataSet(*modelos, QStringLiteral("01,55"));

@@ -44,13 +44,14 @@ TFrmContador::TFrmContador(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGe
     Padrao.ligaLookup(dlcUF, QStringLiteral("LookUpUF1"));
     connect(dbeUF, &QLineEdit::editingFinished, this, [this] { dbeUFExit(); });
     connect(dlcUF, &QComboBox::activated, this, [this](int) { FiltraMunicipio(); });
+    Padrao.registraLista(QStringLiteral("mdtMunicipio1"));
 }
 
 TFrmContador::~TFrmContador() = default;
 
 void TFrmContador::FiltraMunicipio()
 {
-    // Not given back when the form goes: the taxpayer form's accountant tab offers these.
+    // The form's own view of the municipalities, the shared list left whole.
     if (TMemData *municipios = Padrao.lista(QStringLiteral("mdtMunicipio1")); municipios && Padrao.combos()) {
         municipios->LimparFiltroProgramado();
         Padrao.combos()->FiltrarCodigoMDataSet(*municipios, QStringLiteral("UF"), dbeUF->text());

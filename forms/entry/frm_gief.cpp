@@ -208,9 +208,6 @@ QString TfrmGIEFICMSSaldoApuracao::sqlAjustes(int pAba)
 
 void TfrmGIEFICMSSaldoApuracao::carrega()
 {
-    for (const char *l : {"mdtAjusteApuracaoICMS", "mdtUF", "mdtObrigacaoRecolher"})
-        if (TMemData *m = Padrao.lista(QLatin1String(l)))
-            m->LimparFiltroProgramado();
     GrdSaldos = criaGrade(Abas->widget(0), DataSetEditado(), {});
     sqlTotalAjuApuracao.abre(conexao(), sqlAjustes(1), movimento());
     GrdAjustes = criaGrade(Abas->widget(1), &sqlTotalAjuApuracao.cds, {});

@@ -53,6 +53,8 @@ TfrmICMSAjusteApuracao::TfrmICMSAjusteApuracao(TDM &pDM, TDMCombos *pCombos, QWi
     using entrada::TPosicao;
     setObjectName(QStringLiteral("frmICMSAjusteApuracao"));
     setWindowTitle(QStringLiteral("Valores"));
+    // The UFs are restricted on a view of the list: the apuração's that opened this, or its own.
+    Padrao.registraLista(QStringLiteral("mdtUF"));
     resize(720, 380);
     TDataSource *f = &DtsGenerico;
     QWidget *p = TshDados;
@@ -200,6 +202,9 @@ TfrmICMSObrigacaoRecolher::TfrmICMSObrigacaoRecolher(TDM &pDM, TDMCombos *pCombo
     using entrada::TPosicao;
     setObjectName(QStringLiteral("frmICMSObrigacaoRecolher"));
     setWindowTitle(QStringLiteral("Obrigações a Recolher"));
+    // The revenue codes are restricted on a view of the list: the apuração's that opened this,
+    // or its own.
+    Padrao.registraLista(QStringLiteral("mdtDVCodigoReceita"));
     resize(720, 400);
     TDataSource *f = &DtsGenerico;
     // The obligation's editors in a group captioned by the tab the dialog was opened from.

@@ -50,10 +50,10 @@ TfrmLancNFFornecimentoVlParc::TfrmLancNFFornecimentoVlParc(TDM &pDM, TDMCombos *
     Padrao.ligaLookup(dlcCFOP, QStringLiteral("LookUpCFOP"));
     // The CFOP and fuel lists are restricted while the form lives.
     Padrao.registraLista(kCFOPFornecimento);
+    Padrao.registraLista(kCombustivelFornecimento);
     Padrao.ligaChaveDigitada(dbeCFOP);
     if (!pSaida) {
         Padrao.ligaLookup(dlcIND_PETR, QStringLiteral("LookUpIndOperCombustivel"));
-        Padrao.registraLista(kCombustivelFornecimento);
         connect(dbeCFOP, &QLineEdit::editingFinished, this, [this] { AtIndPetr(); });
         connect(dlcCFOP, &QComboBox::activated, this, [this](int) { dlcCFOPExit(); });
     }

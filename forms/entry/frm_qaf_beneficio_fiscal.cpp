@@ -392,8 +392,7 @@ void TfrmQAFBeneficioFiscal::closeEvent(QCloseEvent *e)
     TFrmGenFormManEditOBS::closeEvent(e);
     if (!e->isAccepted())
         return;
-    if (TMemData *lista = Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos))
-        TfrmQAFSubApuracaoBeneficio::liberaCodigos(*lista);
+    TfrmQAFSubApuracaoBeneficio::CodigosOferecidos().reset();
     // The items' indicators follow the registry as it now stands.
     const TConfigForm *cfg = Configuracoes();
     const bool bloqueado = cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->movimentoBloqueado();
@@ -467,8 +466,7 @@ void TfrmQAFBeneficioFiscal::PgcBeneficiosFiscaisPageChanging(int pNova)
 void TfrmQAFBeneficioFiscal::restringeCodigos()
 {
     TDataSet *s = subApuracoes();
-    TMemData *lista = Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos);
-    if (!s || !lista)
+    if (!s)
         return;
     QList<int> usados;
     const TBookmark marca = s->GetBookmark();
@@ -482,7 +480,7 @@ void TfrmQAFBeneficioFiscal::restringeCodigos()
     s->setFiltered(true);
     if (s->BookmarkValid(marca))
         s->GotoBookmark(marca);
-    TfrmQAFSubApuracaoBeneficio::restringeCodigos(*lista, codigosOferecidos(usados));
+    TfrmQAFSubApuracaoBeneficio::CodigosOferecidos() = codigosOferecidos(usados);
 }
 
 void TfrmQAFBeneficioFiscal::BtnNovo01Click()
@@ -496,9 +494,8 @@ void TfrmQAFBeneficioFiscal::BtnNovo01Click()
     }
     restringeCodigos();
     Itens.BtnNovo01Click(Itens.BtnNovo[0]);
-    // The child gives the list back when it closes; so does this, whatever happened there.
-    if (TMemData *lista = Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos))
-        TfrmQAFSubApuracaoBeneficio::liberaCodigos(*lista);
+    // Only the sub-apuração typed now is offered those codes, whatever happened there.
+    TfrmQAFSubApuracaoBeneficio::CodigosOferecidos().reset();
     releSubApuracoes();
 }
 

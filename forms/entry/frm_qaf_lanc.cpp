@@ -281,8 +281,6 @@ void TfrmQAFLanc::showEvent(QShowEvent *e)
 void TfrmQAFLanc::carrega()
 {
     m_codigoSubApuracao = -1;
-    if (TMemData *l = Padrao.lista(QStringLiteral("mdtCFOP")))
-        l->LimparFiltroProgramado();
     const int m = movimento();
     TSQLConnection &con = conexao();
     cdsSubApuracoes.abre(con, kSqlSubApuracoes, m);
@@ -595,8 +593,6 @@ void TfrmQAFLancItem::dbeCOD_ITEMPropertiesButtonClick()
 void TfrmQAFLancItem::showEvent(QShowEvent *e)
 {
     TFrmGenFormManEditOBS::showEvent(e);
-    if (TMemData *l = Padrao.lista(QStringLiteral("mdtCFOP")))
-        l->LimparFiltroProgramado();
 }
 
 // --- Partial value form ------------------------------------------------------------------------------

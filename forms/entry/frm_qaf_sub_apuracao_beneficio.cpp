@@ -182,6 +182,8 @@ TfrmQAFSubApuracaoBeneficio::TfrmQAFSubApuracaoBeneficio(TDM &pDM, TDMCombos *pC
     setObjectName(QStringLiteral("frmQAFSubApuracaoBeneficio"));
     setWindowTitle(QStringLiteral("Sub-apurações por Benefício"));
     resize(900, 600);
+    // The codes are restricted on the form's own view of the list.
+    Padrao.registraLista(kListaCodigos);
     cbIND_AP = entrada::lookup(TshDados, &DtsGenerico, TPosicao{0, 0}, QStringLiteral("Sub-apuração (tipo)"), QStringLiteral("cbIND_AP"),
                                QStringLiteral("T832_IND_AP"), 2);
     edT832_PCT_BF = entrada::editor(TshDados, &DtsGenerico, TPosicao{0, 2}, QStringLiteral("Incentivo (alíq. %)"),
@@ -258,6 +260,12 @@ void TfrmQAFSubApuracaoBeneficio::liberaCodigos(TMemData &pLista)
     pLista.First();
 }
 
+std::optional<QList<int>> &TfrmQAFSubApuracaoBeneficio::CodigosOferecidos()
+{
+    static std::optional<QList<int>> codigos;
+    return codigos;
+}
+
 TDataSet *TfrmQAFSubApuracaoBeneficio::itens() const { return dataSetDoModulo(QStringLiteral("CdsQAFItemIncentivado")); }
 
 bool TfrmQAFSubApuracaoBeneficio::editando() const { return subEmEdicao(DataSetEditado()); }
@@ -267,6 +275,12 @@ void TfrmQAFSubApuracaoBeneficio::showEvent(QShowEvent *e)
     TDataSet *beneficio = dataSetDoModulo(QStringLiteral("cdsQAFBeneficioFiscal"));
     m_centro = beneficio && beneficio->Active() && !beneficio->IsEmpty() &&
                beneficio->FieldByName(QStringLiteral("T831_IND_BF")).AsInteger() == kTipoCentroDistribuicao;
+    if (TMemData *lista = Padrao.lista(kListaCodigos)) {
+        if (const std::optional<QList<int>> &c = CodigosOferecidos())
+            restringeCodigos(*lista, *c);
+        else
+            liberaCodigos(*lista);
+    }
     Padrao.ligaLookup(cbIND_AP, QStringLiteral("LookUpInd_ApuracaoParcial"));
     TFrmGenFormManEditOBS::showEvent(e);
     m_inicio = TAlteracoesItens::instancia().Contagem();

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -99,6 +100,9 @@ public:
     static void restringeCodigos(TMemData &pLista, const QList<int> &pCodigos);
     //! The code list shows every code again.
     static void liberaCodigos(TMemData &pLista);
+    //! The codes the benefit form offers the sub-apuração it opens this form to type (every code
+    //! without them); the form restricts its own view of the code list to them when shown.
+    static std::optional<QList<int>> &CodigosOferecidos();
 
     TPadraoLancamento Padrao;
     TDBLookupComboBox *cbIND_AP = nullptr;

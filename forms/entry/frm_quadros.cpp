@@ -690,31 +690,6 @@ void TfrmQVA::NavItemAlterarClick()
     ajustaBotoesDetalhe();
 }
 
-void TfrmQVA::liberaTipos()
-{
-    if (TMemData *tipos = Padrao.lista(TfrmQVADetalhamentoMunicipio::kListaTipos))
-        tipos->LimparFiltroProgramado();
-}
-
-void TfrmQVA::NavItemCancelarClick()
-{
-    TFrmGenFormManEditOBS::NavItemCancelarClick();
-    liberaTipos();
-}
-
-void TfrmQVA::NavItemConfirmarClick()
-{
-    TFrmGenFormManEditOBS::NavItemConfirmarClick();
-    liberaTipos();
-}
-
-void TfrmQVA::closeEvent(QCloseEvent *e)
-{
-    TFrmGenFormManEditOBS::closeEvent(e);
-    if (e->isAccepted())
-        liberaTipos();
-}
-
 void TfrmQVA::dtsGenericoStateChange()
 {
     TFrmGenFormManEditOBS::dtsGenericoStateChange();
@@ -819,7 +794,7 @@ TfrmQVADetalhamentoMunicipio::~TfrmQVADetalhamentoMunicipio() { Padrao.restauraL
 void TfrmQVADetalhamentoMunicipio::showEvent(QShowEvent *e)
 {
     if (!m_mostrado) {
-        // Only the kinds the user types; every municipality.
+        // Only the kinds the user types (on the form's own view of the list); every municipality.
         if (TMemData *tipos = Padrao.lista(kListaTipos)) {
             tipos->LimparFiltroProgramado();
             tipos->setProgramado(true);
@@ -830,10 +805,6 @@ void TfrmQVADetalhamentoMunicipio::showEvent(QShowEvent *e)
             tipos->setFiltered(true);
             tipos->First();
             Padrao.ligaLookup(dlcIND_DET, QStringLiteral("LookUpQVADetalhamentoMunicipio_IND_DET"));
-        }
-        if (TMemData *mun = Padrao.lista(QStringLiteral("mdtMunicipio1"))) {
-            mun->LimparFiltroProgramado();
-            Padrao.ligaLookup(dlcCOD_MUN, QStringLiteral("LookUpMunicipio1"));
         }
     }
     m_mostrado = true;

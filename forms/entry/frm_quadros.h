@@ -201,19 +201,13 @@ public:
     //! Both grids with every group expanded.
     void expandeGrades();
     void NavItemAlterarClick() override;
-    void NavItemCancelarClick() override;
-    void NavItemConfirmarClick() override;
     void dtsGenericoStateChange() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
 
 private:
-    //! The detail-kind list whole again, so that the grid names every kind (the filters the
-    //! framework puts back after an edit may hold the detail form's restriction).
-    void liberaTipos();
     void filhoMudou(int pItem, bool pEstado);
     bool m_mostrado = false, m_pintado = false;
 };

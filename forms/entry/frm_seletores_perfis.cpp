@@ -50,8 +50,9 @@ TfrmUFsMunicipios::TfrmUFsMunicipios(TDM &pDM, TDMCombos *pCombos, QWidget *pPai
                     QStringLiteral("CODMUNICIPIO"));
     entrada::editor(p, f, TPosicao{2, 0}, QStringLiteral("Município"), QStringLiteral("dbeDESCRICAO"), QStringLiteral("DESCRICAO"), TTipoEditor::mascara, 3);
     caixaDaPagina(TshDados)->addStretch(1);
-    // The form works on the shared list, never on the catalogue's dataset (which the framework
-    // would close and reopen).
+    // The form works on its own view of the list, never on the catalogue's dataset (which the
+    // framework would close and reopen): its grid's filters stay its own.
+    Padrao.registraLista(QStringLiteral("mdtMunicipio1"));
     if (TMemData *lista = Padrao.lista(QStringLiteral("mdtMunicipio1")))
         ligaDataSet(lista);
     connect(DbgPesquisa, &QTableView::doubleClicked, this, [this] { NavItemCopiarChaveClick(); });

@@ -322,9 +322,6 @@ TfrmValorCFOP::TfrmValorCFOP(TDM &pDM, TDMCombos *pCombos, bool pIPI, QWidget *p
     resize(980, 640);
     Abas = criaAbas(TshDados, m_ipi ? QStringList{QStringLiteral("Entradas"), QStringLiteral("Saídas")}
                                     : QStringList{QStringLiteral("Entradas e Aquisições"), QStringLiteral("Saídas e Prestações")});
-    if (!m_ipi)
-        if (TMemData *l = Padrao.lista(QStringLiteral("mdtCFOP")))
-            l->LimparFiltroProgramado();
 }
 
 void TfrmValorCFOP::showEvent(QShowEvent *e)
@@ -565,9 +562,6 @@ void TfrmLancamentoICMSIPI::carrega()
         for (int i = 0; i < c->FieldCount(); ++i)
             if (TField *f = &c->Fields(i); f->DataType() == TFieldType::ftFMTBcd || f->DataType() == TFieldType::ftBCD)
                 f->setDisplayFormat(QStringLiteral(",0.00"));
-    for (const char *l : {"mdtEspeciesDocumentosFiscaisIcms", "mdtIndEmitente", "mdtSituacaoDocumento", "mdtNOPICMSCFOPEntradas"})
-        if (TMemData *m = Padrao.lista(QLatin1String(l)))
-            m->LimparFiltroProgramado();
     GrdEntradas = criaGrade(Abas->widget(0), &cdsEntradas.cds, {});
     GrdEntradas->setObjectName(QStringLiteral("grdEntradas"));
     GrdSaidas = criaGrade(Abas->widget(1), &cdsSaidas.cds, {});

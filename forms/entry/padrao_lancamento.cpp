@@ -80,12 +80,48 @@ bool ehListaDeClasses(const QString &pLista)
 
 } // namespace
 
+namespace {
+
+//! The entry forms alive, in the order they were made: a form opened from another comes after it.
+std::vector<const TPadraoLancamento *> &padroesVivos()
+{
+    static std::vector<const TPadraoLancamento *> vivos;
+    return vivos;
+}
+
+} // namespace
+
 TPadraoLancamento::TPadraoLancamento(TFrmGenFormMan &pForm, TDM &pDM, TDMCombos *pCombos)
     : m_form(pForm), m_dm(pDM), m_combos(pCombos)
 {
+    padroesVivos().push_back(this);
 }
 
-TMemData *TPadraoLancamento::lista(const QString &pNome) const { return m_combos ? m_combos->Lista(pNome) : nullptr; }
+TPadraoLancamento::~TPadraoLancamento()
+{
+    std::vector<const TPadraoLancamento *> &v = padroesVivos();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+TMemData *TPadraoLancamento::vista(const QString &pNome) const
+{
+    if (auto v = m_vistas.find(pNome); v != m_vistas.end())
+        return v->second.get();
+    // The forms under this one, the nearest first.
+    const std::vector<const TPadraoLancamento *> &vivos = padroesVivos();
+    auto eu = std::find(vivos.begin(), vivos.end(), this);
+    for (auto i = std::make_reverse_iterator(eu); i != vivos.rend(); ++i)
+        if (auto v = (*i)->m_vistas.find(pNome); v != (*i)->m_vistas.end())
+            return v->second.get();
+    return nullptr;
+}
+
+TMemData *TPadraoLancamento::lista(const QString &pNome) const
+{
+    if (TMemData *v = vista(pNome))
+        return v;
+    return m_combos ? m_combos->Lista(pNome) : nullptr;
+}
 
 void TPadraoLancamento::liberaLista(const QString &pLista, TDBLookupComboBox *pCombo, const QString &pDefinicao) const
 {
@@ -110,7 +146,13 @@ bool TPadraoLancamento::ligaLookup(TDBLookupComboBox *pCombo, const QString &pDe
     return true;
 }
 
-void TPadraoLancamento::registraLista(const QString &pNome) { m_restricoes.registra(lista(pNome)); }
+void TPadraoLancamento::registraLista(const QString &pNome)
+{
+    if (m_combos && !vista(pNome))
+        if (std::unique_ptr<TMemData> v = m_combos->VistaPropria(pNome))
+            m_vistas.emplace(pNome, std::move(v));
+    m_restricoes.registra(vista(pNome));
+}
 
 double TPadraoLancamento::codigoMenu() const
 {
@@ -184,17 +226,10 @@ void TPadraoLancamento::AtualizarDescricaoMunicipio(const QString &pCodigo, QLin
     QString descricao;
     bool ok = false;
     const int codigo = pCodigo.trimmed().toInt(&ok);
-    TMemData *l = lista(pLista);
-    if (ok && l && l->Active()) {
-        // Looked up in every row: a restriction of the list does not hide a stored code.
-        const lancamento::TSituacaoLista antes = lancamento::TSituacaoLista::de(*l);
-        l->DisableControls();
-        l->LimparFiltroProgramado();
-        if (l->Locate(QStringLiteral("CODMUNICIPIO"), FbValue(codigo)))
-            descricao = l->FieldByName(QStringLiteral("DESCRICAO")).AsString();
-        antes.aplica(*l);
-        l->EnableControls();
-    }
+    // Looked up in every row: a restriction of the list does not hide a stored code.
+    if (const TMemData *l = lista(pLista); ok && l)
+        if (const std::optional<FbValue> d = l->ProcuraSemFiltro(QStringLiteral("CODMUNICIPIO"), QString::number(codigo), QStringLiteral("DESCRICAO")))
+            descricao = d->isNull() ? QString() : d->toText();
     mostra(pCaixa, descricao);
 }
 
@@ -304,24 +339,17 @@ std::function<QString(const QVariant &)> TPadraoLancamento::textoDaLista(TMemDat
             const TField *c = lista->FindField(chave), *e = lista->FindField(exibido);
             if (!c || !e)
                 return;
-            // Every row, whatever the form that restricts the list now shows of it.
-            const lancamento::TSituacaoLista antes = lancamento::TSituacaoLista::de(*lista);
-            lista->DisableControls();
-            lista->LimparFiltroProgramado();
-            lista->setFiltered(false);
+            // Every row, whatever the form that restricts its view of the list shows of it.
             const TFieldType tipo = c->DataType();
             const bool numero = tipo == TFieldType::ftSmallint || tipo == TFieldType::ftInteger || tipo == TFieldType::ftWord ||
                                 tipo == TFieldType::ftLargeint || tipo == TFieldType::ftFloat || tipo == TFieldType::ftBCD ||
                                 tipo == TFieldType::ftFMTBcd || tipo == TFieldType::ftCurrency;
-            for (int r = 0; r < lista->viewRowCount(); ++r) {
-                const FbValue v = lista->valueAt(r, *c);
+            for (const auto &[v, d] : lista->ParesSemFiltro(*c, *e)) {
                 if (v.isNull())
                     continue;
                 const QString texto = v.toText();
-                textos.insert(chaveDaLista(numero ? QVariant(texto.toDouble()) : QVariant(texto)), lista->valueAt(r, *e).toText().trimmed());
+                textos.insert(chaveDaLista(numero ? QVariant(texto.toDouble()) : QVariant(texto)), d.toText().trimmed());
             }
-            antes.aplica(*lista);
-            lista->EnableControls();
         }
     };
     auto t = std::make_shared<TTextos>(TTextos{pLista, pChave, pExibido, {}, {}});

@@ -17,6 +17,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -52,10 +54,16 @@ public:
     static inline const QString kMascaraIEDV = QStringLiteral("9999999-99;0; ");
 
     TPadraoLancamento(TFrmGenFormMan &pForm, TDM &pDM, TDMCombos *pCombos);
+    ~TPadraoLancamento();
+    TPadraoLancamento(const TPadraoLancamento &) = delete;
+    TPadraoLancamento &operator=(const TPadraoLancamento &) = delete;
 
     TDM &dm() const noexcept { return m_dm; }
     TDMCombos *combos() const noexcept { return m_combos; }
-    //! A lookup list by name, or null.
+    //! A lookup list by name, or null: the form's own view of a list it restricts (registraLista);
+    //! else the view of the nearest form under it that restricts it (a form opened from another,
+    //! an item form or a dialog, sees the lists as the form that opened it restricted them);
+    //! else the shared list.
     TMemData *lista(const QString &pNome) const;
     //! Binds a lookup combo to its editor definition ("LookUpCFOP"); false when there is none.
     bool ligaLookup(TDBLookupComboBox *pCombo, const QString &pDefinicao) const;
@@ -64,9 +72,12 @@ public:
     void liberaLista(const QString &pLista, TDBLookupComboBox *pCombo, const QString &pDefinicao) const;
 
     // --- Shared lists ----------------------------------------------------------------------------
-    //! Records a list the form will restrict, as it is now (at the form's creation).
+    //! A list the form will restrict: from now on the form reads, binds and restricts its own
+    //! view of it (every row of the shared list), the shared list staying whole for the other
+    //! forms; a form opened from one that has a view of the list works on that view. The view's
+    //! state now is recorded.
     void registraLista(const QString &pNome);
-    //! Puts the recorded lists back as they were (when the form goes).
+    //! Puts the form's views back as they were when registered (when the form goes).
     void restauraListas() { m_restricoes.restaura(); }
 
     // --- Menu code -------------------------------------------------------------------------------
@@ -190,9 +201,14 @@ public:
     bool editando() const;
 
 private:
+    //! The view of the list this form or the nearest form under it works on; null when none.
+    TMemData *vista(const QString &pNome) const;
+
     TFrmGenFormMan &m_form;
     TDM &m_dm;
     TDMCombos *m_combos;
+    //! The form's own views of the lists it restricts, by name; they live as long as the form.
+    std::map<QString, std::unique_ptr<TMemData>> m_vistas;
     lancamento::TRestricoesListas m_restricoes;
     int m_consultas = 0;
     mutable QHash<QString, QStringList> m_participantes;

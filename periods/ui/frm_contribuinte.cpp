@@ -533,25 +533,11 @@ void TfrmContribuinte::aplicaCodigoMenu(int pCodigo)
     }
 }
 
-void TfrmContribuinte::filtraFuncoes()
-{
-    TMemData *l = m_combos ? m_combos->Lista(QStringLiteral("mdtDescricao_Funcao")) : nullptr;
-    if (!l)
-        return;
-    // The persons responsible take every function but the accountant's; the accountant only his.
-    if (PgcPage->currentWidget() == TshResponsaveis)
-        m_combos->RetirarCodigoMDataSet(*l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("900"));
-    else if (PgcPage->currentWidget() == TshContabilistas)
-        m_combos->FiltrarCodigoMDataSet(*l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("900"));
-}
-
 void TfrmContribuinte::closeEvent(QCloseEvent *e)
 {
     TFrmGenFormManEditOBS::closeEvent(e);
     if (!e->isAccepted())
         return;
-    if (TMemData *l = m_combos ? m_combos->Lista(QStringLiteral("mdtDescricao_Funcao")) : nullptr)
-        m_combos->RetirarFiltroMDataSet(*l);
     // The period that was current when the register showed is current again.
     if (!m_movimentoAoMostrar.isNull() && m_dm.cdsMovimento.Active())
         m_dm.cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), m_movimentoAoMostrar);
@@ -559,7 +545,6 @@ void TfrmContribuinte::closeEvent(QCloseEvent *e)
 
 void TfrmContribuinte::PgcPageChange()
 {
-    filtraFuncoes();
     if (PgcPage->currentWidget() == TshInscricoes && !editando() && !m_carregando) {
         reabreInscricoes();
         carregaInscricoesSubstitutas();

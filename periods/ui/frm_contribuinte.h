@@ -165,8 +165,6 @@ private:
     bool ufNaLista(const QString &pUF, bool pSo27) const;
     bool municipioNaLista(const QString &pUF, const QString &pCodigo) const;
     bool funcaoNaLista(const QString &pCodigo);
-    //! The function list as the page shown offers it.
-    void filtraFuncoes();
     void reabreInscricoes();
     void reabrePerfil();
     //! The STDA profile of the month starting pInicio, on the covering row of the profile dataset

@@ -362,17 +362,6 @@ void TfrmIdentificacao::showEvent(QShowEvent *e)
     TshInscricoes->setEnabled(true);
 }
 
-void TfrmIdentificacao::closeEvent(QCloseEvent *e)
-{
-    TFrmGenFormManEditOBS::closeEvent(e);
-    if (!e->isAccepted())
-        return;
-    if (m_combos)
-        for (const char *n : {"mdtUF", "mdtDescricao_Funcao"})
-            if (TMemData *l = m_combos->Lista(QLatin1String(n)))
-                m_combos->RetirarFiltroMDataSet(*l);
-}
-
 void TfrmIdentificacao::aplicaCodigoMenu(int pCodigo)
 {
     switch (pCodigo) {
@@ -391,16 +380,25 @@ void TfrmIdentificacao::habilitaImportacao()
 
 void TfrmIdentificacao::PgcPageChange()
 {
-    if (m_combos)
-        if (TMemData *l = m_combos->Lista(QStringLiteral("mdtDescricao_Funcao"))) {
-            if (PgcPage->currentWidget() == TshResponsavel) {
+    // Each tab's functions on its own view of the list: every one but the accountant's, his only.
+    if (m_combos) {
+        const auto vista = [this](std::unique_ptr<TMemData> &v) {
+            if (!v)
+                v = m_combos->VistaPropria(QStringLiteral("mdtDescricao_Funcao"));
+            return v.get();
+        };
+        if (PgcPage->currentWidget() == TshResponsavel) {
+            if (TMemData *l = vista(m_funcoes)) {
                 m_combos->RetirarCodigoMDataSet(*l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("900"));
                 cmbCOD_ASSIN->setLista(l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("DESCRICAO"));
-            } else if (PgcPage->currentWidget() == TshContabilista) {
+            }
+        } else if (PgcPage->currentWidget() == TshContabilista) {
+            if (TMemData *l = vista(m_funcoesContador)) {
                 m_combos->FiltrarCodigoMDataSet(*l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("900"));
                 cmbContCOD_ASSIN->setLista(l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("DESCRICAO"));
             }
         }
+    }
     if (PgcPage->currentWidget() == TshDados && editando())
         desabilitaCamposChaves();
 }
@@ -643,9 +641,6 @@ void TfrmIdentificacao::NavItemConfirmarClick()
         }
         gravaCEPs();
         edtNIREExit();
-        if (m_combos)
-            if (TMemData *l = m_combos->Lista(QStringLiteral("mdtDescricao_Funcao")))
-                m_combos->RetirarFiltroMDataSet(*l);
         // 2
         preenchido = contadorFoiPreenchido();
         if (!ValidaRegistroEmEdicao())

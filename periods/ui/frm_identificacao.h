@@ -110,7 +110,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
@@ -130,7 +129,7 @@ private:
     TDMCombos *m_combos;
     // The form's own views of the municipality lists, narrowed to a state: the shared lists stay
     // whole for the other forms.
-    std::unique_ptr<TMemData> m_municipios, m_municipiosContador;
+    std::unique_ptr<TMemData> m_municipios, m_municipiosContador, m_funcoes, m_funcoesContador;
     TTrioDataSet m_ident{QStringLiteral("Identificacao")};
     TTrioDataSet m_cont{QStringLiteral("Contabilista")};
     TTrioDataSet m_insc{QStringLiteral("InscricoesSubstitutas")};

@@ -97,6 +97,15 @@ QString aspas(const QString &t) { return QLatin1Char('\'') + QString(t).replace(
 
 TMemData *TApoioRegistro::lista(const char *pNome) const { return combos ? combos->Lista(QLatin1String(pNome)) : nullptr; }
 
+TMemData *TApoioRegistro::vista(const char *pNome)
+{
+    const QString nome = QLatin1String(pNome);
+    std::unique_ptr<TMemData> &v = vistas[nome];
+    if (!v && combos)
+        v = combos->VistaPropria(nome);
+    return v.get();
+}
+
 bool TApoioRegistro::referenciado(std::span<const registros::TReferencia> pPares, const QString &pCodigo) const
 {
     return registros::primeiraReferencia(dm.sqlCon, pPares, pCodigo, dm.MovimentoAberto()) >= 0;
@@ -124,7 +133,7 @@ void TfrmNaturezaOperacao::showEvent(QShowEvent *e)
     TFrmGenFormManEdit::showEvent(e);
     // Opened to pick a code, the form shows the natures of the caller's direction only.
     const int tag = property("Tag").toInt();
-    TMemData *classes = m_apoio.lista(tag == 1 ? "mdtNOPICMSCFOPSaidas" : tag == 2 ? "mdtNOPICMSCFOPEntradas" : "mdtNOPICMSCFOPall");
+    TMemData *classes = m_apoio.vista(tag == 1 ? "mdtNOPICMSCFOPSaidas" : tag == 2 ? "mdtNOPICMSCFOPEntradas" : "mdtNOPICMSCFOPall");
     TDataSet *ds = DataSetEditado();
     QString filtro;
     if (tag == 1)
@@ -157,14 +166,12 @@ void TfrmNaturezaOperacao::closeEvent(QCloseEvent *e)
     TFrmGenFormManEdit::closeEvent(e);
     if (!e->isAccepted())
         return;
-    // The shared dataset and class list are left as the other forms expect them.
+    // The shared dataset is left as the other forms expect it (the class list is the form's own).
     if (TDataSet *ds = DataSetEditado(); ds && m_filtrou) {
         ds->setFilter(m_filtroAnterior);
         ds->setFiltered(m_filtradoAnterior);
         m_filtrou = false;
     }
-    if (TMemData *classes = m_apoio.lista("mdtNOPICMSCFOPall"))
-        m_apoio.combos->RetirarFiltroMDataSet(*classes);
 }
 
 void TfrmNaturezaOperacao::NavItemNovoClick()
@@ -245,10 +252,8 @@ TfrmContabilista::TfrmContabilista(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     dlcUF = lookup(TshEndereco, f, QStringLiteral("UF"), "T108_UF");
     dbeCodMun = editor(TshEndereco, f, QStringLiteral("Município"), "T108_COD_MUN");
     // Every UF while the form lives.
-    if (TMemData *uf = m_apoio.lista("mdtUF")) {
-        m_apoio.combos->RetirarFiltroMDataSet(*uf);
+    if (TMemData *uf = m_apoio.lista("mdtUF"))
         dlcUF->setLista(uf, QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO"));
-    }
     if (TMemData *funcoes = m_apoio.lista("mdtDescricao_Funcao"))
         dlcCodAssin->setLista(funcoes, QStringLiteral("CODIGONUMERICO"), QStringLiteral("DESCRICAO"));
     dbeCRC->installEventFilter(this);
@@ -292,16 +297,6 @@ bool TfrmContabilista::eventFilter(QObject *o, QEvent *e)
     return TFrmGenFormManEdit::eventFilter(o, e);
 }
 
-void TfrmContabilista::closeEvent(QCloseEvent *e)
-{
-    TFrmGenFormManEdit::closeEvent(e);
-    if (!e->isAccepted())
-        return;
-    // The other forms see the home state only.
-    if (TMemData *uf = m_apoio.lista("mdtUF"))
-        m_apoio.combos->FiltrarCodigoAlfaMDataSet(*uf, QStringLiteral("DV"));
-}
-
 // --- Centralised bookkeeping -------------------------------------------------------------------------
 
 TfrmEscrituracaoCentralizada::TfrmEscrituracaoCentralizada(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
@@ -321,7 +316,7 @@ TfrmEscrituracaoCentralizada::TfrmEscrituracaoCentralizada(TDM &pDM, TDMCombos *
     dbeNIRE = editor(TshDados, f, QStringLiteral("Identificação na Junta Comercial"), "T106_NIRE");
     if (TMemData *uf = m_apoio.lista("mdtUF"))
         dlcUF->setLista(uf, QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO"));
-    if (TMemData *mun = m_apoio.lista("mdtMunicipio"))
+    if (TMemData *mun = m_apoio.vista("mdtMunicipio"))
         dlcMunicipio->setLista(mun, QStringLiteral("CODMUNICIPIO"), QStringLiteral("DESCRICAO"));
     dbeUF->installEventFilter(this);
     dlcUF->installEventFilter(this);
@@ -329,7 +324,7 @@ TfrmEscrituracaoCentralizada::TfrmEscrituracaoCentralizada(TDM &pDM, TDMCombos *
 
 void TfrmEscrituracaoCentralizada::dbeUFExit()
 {
-    TMemData *mun = m_apoio.lista("mdtMunicipio");
+    TMemData *mun = m_apoio.vista("mdtMunicipio");
     if (!mun)
         return;
     m_apoio.combos->FiltrarCodigoMDataSet(*mun, QStringLiteral("UF"), dbeUF->text().trimmed());
@@ -381,7 +376,7 @@ TfrmProduto::TfrmProduto(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenF
 void TfrmProduto::showEvent(QShowEvent *e)
 {
     // Fuels (entry 69) are of genres 22 and 27 only.
-    if (TMemData *generos = m_apoio.lista("mdtGeneroItemMercadoriaServico")) {
+    if (TMemData *generos = m_apoio.vista("mdtGeneroItemMercadoriaServico")) {
         if (Configuracoes() && Configuracoes()->IDFormulario == 69) {
             generos->LimparFiltroProgramado();
             generos->setProgramado(true);
@@ -410,8 +405,6 @@ void TfrmProduto::closeEvent(QCloseEvent *e)
     if (!e->isAccepted() || !m_apoio.combos)
         return;
     m_apoio.combos->atualizaComboProduto();
-    if (TMemData *generos = m_apoio.lista("mdtGeneroItemMercadoriaServico"))
-        m_apoio.combos->RetirarFiltroMDataSet(*generos);
 }
 
 void TfrmProduto::dbeCodGenChange()

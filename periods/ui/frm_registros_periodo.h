@@ -1,10 +1,14 @@
 #pragma once
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 #include "periods/registros_periodo.h"
 
 #include <QString>
+
+#include <map>
+#include <memory>
 
 class QTabWidget;
 
@@ -23,6 +27,10 @@ struct TApoioRegistro
     TDM &dm;
     TDMCombos *combos;
     TMemData *lista(const char *pNome) const;
+    //! The form's own view of a shared list (every row of it, made at the first call), which the
+    //! form may restrict without the other forms seeing it.
+    TMemData *vista(const char *pNome);
+    std::map<QString, std::unique_ptr<TMemData>> vistas{};
     //! True when a row of the open period refers to the code through one of the pairs.
     bool referenciado(std::span<const registros::TReferencia> pPares, const QString &pCodigo) const;
 };
@@ -80,7 +88,6 @@ public:
     bool dbeCRCExit();
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

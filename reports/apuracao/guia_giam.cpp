@@ -195,7 +195,6 @@ QString TGuiaGIAM::nomeMunicipio(const QString &pCodigo) const
     TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio"));
     if (!l)
         return {};
-    m_combos->RetirarFiltroMDataSet(*l);
     TField *k = l->FindField(QStringLiteral("CODMUNICIPIO")), *d = l->FindField(QStringLiteral("DESCRICAO"));
     if (!k || !d)
         return {};

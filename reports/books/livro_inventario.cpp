@@ -125,7 +125,6 @@ void TLivroInventario::Gera(TDM &pDM, TDMCombos *pCombos)
             TMemData *l = pCombos->Lista(QLatin1String(lista));
             if (!l)
                 return;
-            pCombos->RetirarFiltroMDataSet(*l);
             TField *k = l->FindField(QLatin1String(chave)), *d = l->FindField(QStringLiteral("DESCRICAO"));
             if (!k || !d)
                 return;

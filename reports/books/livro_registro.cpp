@@ -49,7 +49,6 @@ void carregaTabela(TDMCombos *pCombos, const char *pLista, const char *pCampo, Q
     TMemData *l = pCombos->Lista(QLatin1String(pLista));
     if (!l)
         return;
-    pCombos->RetirarFiltroMDataSet(*l);
     TField *codigo = l->FindField(QStringLiteral("CODIGOALFA")), *texto = l->FindField(QLatin1String(pCampo));
     if (!codigo || !texto)
         return;

@@ -207,7 +207,6 @@ void TRegistroImpressaoDocFiscais::leLinhas()
     QHash<QString, QString> siglas;
     if (m_combos) {
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"))) {
-            m_combos->RetirarFiltroMDataSet(*l);
             TField *codigo = l->FindField(QStringLiteral("CODIGOALFA")), *texto = l->FindField(QStringLiteral("COMPLEMENTO"));
             if (codigo && texto)
                 for (l->First(); !l->Eof(); l->Next())

@@ -348,7 +348,6 @@ void TRegistroVeiculos::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QS
     m_municipios.clear();
     if (pCombos)
         if (TMemData *l = pCombos->Lista(QStringLiteral("mdtMunicipio"))) {
-            pCombos->RetirarFiltroMDataSet(*l);
             TField *codigo = l->FindField(QStringLiteral("CODMUNICIPIO")), *nome = l->FindField(QStringLiteral("DESCRICAO"));
             if (codigo && nome)
                 for (l->First(); !l->Eof(); l->Next())

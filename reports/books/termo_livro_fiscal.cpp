@@ -133,7 +133,6 @@ void TTermoLivroFiscal::TitleBand1BeforePrint()
     m_uf.clear();
     if (m_combos) {
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio"))) {
-            m_combos->RetirarFiltroMDataSet(*l);
             for (l->First(); !l->Eof(); l->Next())
                 if (l->FieldByName(QStringLiteral("CODMUNICIPIO")).AsString().trimmed() == m_ident.COD_MUN.trimmed()
                     && !m_ident.COD_MUN.trimmed().isEmpty()) {
@@ -142,7 +141,6 @@ void TTermoLivroFiscal::TitleBand1BeforePrint()
                 }
         }
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtUF"))) {
-            m_combos->RetirarFiltroMDataSet(*l);
             for (l->First(); !l->Eof(); l->Next())
                 if (l->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed() == m_ident.UF.trimmed() && !m_ident.UF.trimmed().isEmpty()) {
                     m_uf = l->FieldByName(QStringLiteral("DESCRICAO")).AsString().toUpper();

@@ -27,6 +27,7 @@
 #include "periods/ui/frm_contribuinte.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "forms/framework/frm_gen_form_man_edit_obs.h"
 #include "forms/framework/frm_gen_form_menu.h"
 #include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
@@ -1587,6 +1588,217 @@ TEST_F(FormulariosDoCatalogo, ItensDaApuracaoPeloPerfilDoPeriodoAbertoPelaLista)
     catalogo->aoExecutar = nullptr;
     EXPECT_TRUE(catalogo->IdsFormulariosPerfil.contains(s("56"))) << catalogo->IdsFormulariosPerfil.join(' ').toStdString();
     EXPECT_TRUE(catalogo->IdsFormulariosPerfil.contains(s("262")));
+}
+
+// The lookup lists of the lookup module stay whole while each entry form is open, a row is typed,
+// its item forms are opened, and after it closes: a form restricts its own view of a list, never
+// the list the other forms share. What the forms offer stays as it was (a table of form, combo and
+// codes). The offers of every form are left in formularios/listas_das_entradas.txt.
+TEST_F(FormulariosDoCatalogo, ListasCompartilhadasInteirasEmCadaEntrada)
+{
+    vigia->stop();
+    // A ledger period with a row in most tables: the forms and their item forms open on rows.
+    importaComo(arquivoGerado(2, TDocumentoRegistros::DeSTDA), s("D"));
+    // The participants' list is refilled by the note forms (its rows, not a restriction).
+    combos->atualizaComboParticipante();
+    janela->aoExecutarModal = [](QDialog &d) { d.reject(); };
+    std::map<QString, int> linhas;
+    for (const std::unique_ptr<TMemData> &l : combos->Listas())
+        if (l->Active()) {
+            ASSERT_FALSE(l->Filtered()) << l->Name().toStdString();
+            linhas[l->Name()] = l->RecordCount();
+        }
+    ASSERT_GT(linhas.size(), 30u);
+    QStringList restritas;
+    const auto inteiras = [&](const QString &pOnde) {
+        for (const std::unique_ptr<TMemData> &l : combos->Listas()) {
+            if (!l->Active() || !linhas.count(l->Name()))
+                continue;
+            if (l->Filtered() || l->Programado() || l->RecordCount() != linhas[l->Name()])
+                restritas << s("%1: %2 com %3 de %4 linhas%5")
+                                 .arg(pOnde, l->Name())
+                                 .arg(l->RecordCount())
+                                 .arg(linhas[l->Name()])
+                                 .arg(l->Filtered() ? s(", filtrada \"") + l->Filter() + s("\"") : QString());
+        }
+    };
+    // The keys each combo of a form offers, by "entry class stage combo".
+    std::map<QString, QStringList> oferecidos;
+    const auto anota = [&](QWidget &pForm, const QString &pOnde) {
+        for (TDBLookupComboBox *c : pForm.findChildren<TDBLookupComboBox *>()) {
+            QStringList chaves;
+            for (int i = 0; i < c->count(); ++i)
+                chaves << c->itemData(i).toString().trimmed();
+            oferecidos[pOnde + s(" ") + c->objectName()] = chaves;
+        }
+    };
+    const auto processa = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto cancela = [&](TFrmGenFormMan &f) {
+        if (TDataSet *ds = f.DataSetEditado(); ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) {
+            f.NavItemCancelar->trigger();
+            processa();
+            if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
+                ds->Cancel();
+        }
+    };
+    QStringList abertos;
+    int nivel = 0;
+    QString onde;
+    // An item form, opened by its parent's button: shown, a row begun, cancelled and closed.
+    const auto filho = [&](QWidget &w) {
+        const QString antes = onde;
+        onde += s(" > ") + w.metaObject()->className();
+        abertos << onde;
+        w.show();
+        processa();
+        w.grab();
+        processa();
+        inteiras(onde);
+        anota(w, onde);
+        if (auto *f = qobject_cast<TFrmGenFormMan *>(&w); f && w.isVisible()) {
+            if (TDataSet *ds = f->DataSetEditado(); ds && ds->State() == TDataSetState::dsBrowse && f->NavItemNovo->isEnabled()) {
+                f->NavItemNovo->trigger();
+                processa();
+                inteiras(onde + s(" novo"));
+                anota(w, onde + s(" novo"));
+            }
+            cancela(*f);
+        }
+        w.close();
+        processa();
+        inteiras(onde + s(" fechado"));
+        onde = antes;
+    };
+    const auto itens = [&](TFrmGenFormMan &f, const QString &pEtapa) {
+        auto *o = dynamic_cast<TFrmGenFormManEditOBS *>(&f);
+        if (!o || !o->Itens.PgcFilhos)
+            return;
+        QTabWidget *abas = o->Itens.PgcFilhos;
+        for (int k = 0; k < abas->count(); ++k) {
+            // Every item tab, the ones the period's profile hides too.
+            if (!abas->isTabEnabled(k) || !o->DataSetEditado())
+                continue;
+            const TDataSetState st = o->DataSetEditado()->State();
+            if (st != TDataSetState::dsEdit && st != TDataSetState::dsInsert)
+                return;
+            abas->setCurrentIndex(k);
+            processa();
+            // The tab's Alterar on its first row, else its Novo: the item form opens.
+            for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+                for (QPushButton *b : {o->Itens.BtnAlterar[size_t(i)], o->Itens.BtnNovo[size_t(i)]})
+                    if (b && b->isEnabled() && abas->widget(k)->isAncestorOf(b)) {
+                        b->click();
+                        processa();
+                        inteiras(onde + s(" ") + pEtapa + s(" item %1").arg(k + 1));
+                        i = TRecursosItensObs::kItens;
+                        break;
+                    }
+        }
+    };
+    paraCadaEntrada([&](const TConfigForm &e, const QString &id, QWidget &w) {
+        if (nivel > 1) {
+            w.close();
+            return;
+        }
+        if (nivel == 1) {
+            ++nivel;
+            filho(w);
+            --nivel;
+            return;
+        }
+        ++nivel;
+        formAtual = &w;
+        onde = id + s(" ") + e.FormClass;
+        w.show();
+        processa();
+        w.grab();
+        processa();
+        inteiras(onde + s(" aberto"));
+        anota(w, onde + s(" aberto"));
+        if (auto *f = qobject_cast<TFrmGenFormMan *>(&w); f && w.isVisible() && f->DataSetEditado()) {
+            TDataSet *ds = f->DataSetEditado();
+            if (f->NavItemAlterar && f->NavItemAlterar->isEnabled() && ds->Active() && !ds->IsEmpty()) {
+                f->NavItemAlterar->trigger();
+                processa();
+                inteiras(onde + s(" alterando"));
+                anota(w, onde + s(" alterando"));
+                itens(*f, s("alterando"));
+                cancela(*f);
+            }
+            if (f->NavItemNovo && f->NavItemNovo->isEnabled()) {
+                f->NavItemNovo->trigger();
+                processa();
+                inteiras(onde + s(" novo"));
+                anota(w, onde + s(" novo"));
+                itens(*f, s("novo"));
+                cancela(*f);
+            }
+        }
+        w.close();
+        processa();
+        inteiras(onde + s(" fechado"));
+        formAtual = nullptr;
+        --nivel;
+    });
+    janela->aoExecutarModal = nullptr;
+    QFile arquivo(pasta + s("/listas_das_entradas.txt"));
+    if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        for (const auto &[k, v] : oferecidos)
+            arquivo.write((k + s(": ") + v.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8());
+    EXPECT_TRUE(restritas.isEmpty()) << restritas.size() << " lists restricted in place:\n"
+                                     << restritas.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+    // What the combos offer, as they offered it when each form restricted the shared list: the
+    // codes (the count and the first and last for the long lists).
+    const struct
+    {
+        const char *onde, *combo, *chaves;
+        int quantos;
+    } kOfertas[] = {
+        {"34 TfrmLancNF_Entrada aberto", "dlcModelo", "01", 1},
+        {"41 TfrmLancNfvc aberto", "dlcCOD_MOD", nullptr, 29},
+        {"166 TfrmLancNF_Entrada > tavir::TfrmLancNfValorParcial_Entrada", "dlcCFOP", "1101 3949", 284},
+        {"166 TfrmLancNF_Entrada > tavir::TfrmLancNfValorParcial_Entrada", "dlcIndPetr", "0", 1},
+        {"183 TfrmLancNF_Saida > tavir::TfrmLancNfValorParcial_Saida", "dlcCFOP", "5101 7949", 325},
+        {"183 TfrmLancNF_Saida > tavir::TfrmLancNfValorParcial_Saida", "dlcIndPetr", "0 1 2", 3},
+        {"29 TfrmLancNFFornecimento_Entrada aberto", "dlcCOD_MOD", "29", 1},
+        {"227 TfrmLancNFFornecimento_Entrada > tavir::TfrmLancNFFornecimentoVlParc_Entrada", "dlcCFOP", "1252", 1},
+        {"229 TfrmLancNFFornecimento_Saida > tavir::TfrmLancNFFornecimentoVlParc_Saida", "dlcCFOP", "5252", 1},
+        {"28 TfrmLancServTransp_Entrada aberto", "dlcCFOP", "1352 1353", 2},
+        {"28 TfrmLancServTransp_Entrada aberto", "dlcCOD_MOD", "07", 1},
+        {"36 TfrmLancServTransp_Saida aberto", "dlcCFOP", "5357 5359", 2},
+        {"188 TfrmLancBilhete aberto", "dlcCFOP", "5357 5359", 2},
+        {"188 TfrmLancBilhete aberto", "dlcCOD_MOD", "14", 1},
+        {"187 TfrmLancCFReducaoZ aberto", "dlcCOD_MOD", "2E", 1},
+        {"187 TfrmLancCFReducaoZ > tavir::TfrmLancCFReducaoZVlParcial", "dlcCFOP", "5357 6357", 2},
+        {"292 TfrmLancNF_Entrada_GIAF novo", "dlcCOD_SIT", "80 81 90 91 99", 5},
+        {"292 TfrmLancNF_Entrada_GIAF > tavir::TfrmLancNFItem_GIAF", "dlcCFOP", "1101 3949", 284},
+        {"292 TfrmLancNF_Entrada_GIAF > tavir::TfrmLancNFItem_GIAF", "dlcIND_ESP", "1 2", 2},
+        {"102 TfrmQVA > tavir::TfrmQVADetalhamentoMunicipio", "dlcIND_DET", "5 6 7 9", 4},
+        {"102 TfrmQVA > tavir::TfrmQVADetalhamentoMunicipio", "dlcCOD_MUN", "1100015 9999999", 5573},
+        {"267 TfrmQAFBeneficioFiscal > tavir::TfrmQAFSubApuracaoBeneficio", "cbIND_AP", "2 20", 19},
+        {"69 TfrmProduto aberto", "dlcCodGen", "22 27", 2},
+        {"21 TfrmProduto aberto", "dlcCodGen", "0 97", 98},
+        {"19 TfrmIdentificacao > tavir::TfrmContabilista", "dlcT108_UF", "RO EX", 29},
+    };
+    for (const auto &o : kOfertas) {
+        const QString chave = QLatin1String(o.onde) + s(" ") + QLatin1String(o.combo);
+        const auto achado = oferecidos.find(chave);
+        if (achado == oferecidos.end()) {
+            ADD_FAILURE() << chave.toStdString() << " was not seen";
+            continue;
+        }
+        const QStringList &v = achado->second;
+        EXPECT_EQ(v.size(), o.quantos) << chave.toStdString() << ": " << v.join(QLatin1Char(' ')).toStdString();
+        if (o.chaves) {
+            const QString visto = v.size() > 2 && QString::fromLatin1(o.chaves).count(QLatin1Char(' ')) == 1 ? v.first() + s(" ") + v.last()
+                                                                                                             : v.join(QLatin1Char(' '));
+            EXPECT_EQ(visto, QLatin1String(o.chaves)) << chave.toStdString();
+        }
+    }
+    EXPECT_GT(abertos.size(), 10) << abertos.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

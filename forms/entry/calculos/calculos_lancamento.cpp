@@ -48,15 +48,11 @@ std::optional<QString> copDoCFOP(TMemData &pLista, const QString &pCFOP)
     const int cfop = pCFOP.trimmed().toInt(&ok);
     if (!ok || !pLista.Active())
         return std::nullopt;
-    const TSituacaoLista antes = TSituacaoLista::de(pLista);
-    pLista.DisableControls();
-    pLista.LimparFiltroProgramado();
-    std::optional<QString> cop;
-    if (pLista.Locate(QStringLiteral("CFOP"), FbValue(cfop)))
-        cop = pLista.FieldByName(QStringLiteral("COP")).AsString();
-    antes.aplica(pLista);
-    pLista.EnableControls();
-    return cop;
+    // Read from every row, the list left as it is.
+    const std::optional<FbValue> cop = pLista.ProcuraSemFiltro(QStringLiteral("CFOP"), QString::number(cfop), QStringLiteral("COP"));
+    if (!cop)
+        return std::nullopt;
+    return cop->isNull() ? QString() : cop->toText();
 }
 
 bool mesmoCodigo(double pA, double pB) noexcept { return std::fabs(pA - pB) < 0.0001; }

@@ -8,6 +8,7 @@
 #include "forms/entry/frm_lanc_nf.h"
 #include "forms/entry/frm_lanc_nf_valor_parcial.h"
 #include "forms/entry/frm_observacoes.h"
+#include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/colecao_forms.h"
 #include "periods/tests/periodo_teste.h"
 #include "platform/ui/dialogos.h"
@@ -117,6 +118,16 @@ inline void preencheListasSemTabela(TDMCombos &pCombos)
 class Lancamentos : public Periodo
 {
 protected:
+    //! The lists of the open form (its own views of what it restricts) while a TListasDoForm
+    //! lives; the shared lists otherwise.
+    TPadraoLancamento *padrao = nullptr;
+    struct TListasDoForm
+    {
+        TPadraoLancamento *&atual;
+        TListasDoForm(TPadraoLancamento *&pAtual, TPadraoLancamento &pForm) : atual(pAtual) { atual = &pForm; }
+        ~TListasDoForm() { atual = nullptr; }
+    };
+    TMemData *listaAberta(const QString &pNome) const { return padrao ? padrao->lista(pNome) : combos->Lista(pNome); }
     void SetUp() override
     {
         Periodo::SetUp();

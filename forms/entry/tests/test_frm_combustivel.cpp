@@ -255,9 +255,11 @@ TEST_F(Combustiveis, EntradaDoTanqueOfereceSo01E55ADevolveAListaAoFechar)
             oferecidos << f.dlcCOD_MOD->itemData(i).toString();
         oferecidos.removeAll(QString());
         EXPECT_EQ(oferecidos, (QStringList{QStringLiteral("01"), QStringLiteral("55")}));
-        EXPECT_EQ(modelos->viewRowCount(), 2);
+        EXPECT_EQ(f.Padrao.lista(QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"))->viewRowCount(), 2) << "the form's own view";
+        EXPECT_EQ(modelos->viewRowCount(), antes) << "the shared list stays whole";
         f.NavItemCancelarClick();
-        EXPECT_EQ(modelos->viewRowCount(), antes) << "the first cancel gives the list back";
+        EXPECT_EQ(modelos->viewRowCount(), antes);
+        EXPECT_EQ(f.dlcCOD_MOD->count(), oferecidos.size()) << "a cancel keeps what the form offers";
     });
     EXPECT_TRUE(rodou);
     EXPECT_EQ(modelos->viewRowCount(), antes);

@@ -57,7 +57,7 @@ TEST_F(Contador, CriticasNaOrdemDeixamEmEdicaoELinhaCompletaPassa)
     EXPECT_GT(dm->cdsContador.ChangeCount(), 0);
 }
 
-TEST_F(Contador, SairDaUFRestringeOsMunicipiosDaAbaDoContribuinte)
+TEST_F(Contador, SairDaUFDeixaInteiraAListaCompartilhadaDeMunicipios)
 {
     TMemData *municipios = combos->Lista(QStringLiteral("mdtMunicipio1"));
     ASSERT_NE(municipios, nullptr);
@@ -72,10 +72,11 @@ TEST_F(Contador, SairDaUFRestringeOsMunicipiosDaAbaDoContribuinte)
         f.dbeUF->setText(QStringLiteral("BA"));
         f.dlcUF->setCurrentIndex(f.dlcUF->findData(QStringLiteral("BA")));
         f.dbeUFExit();
-        EXPECT_EQ(municipios->viewRowCount(), daBA);
+        EXPECT_EQ(f.Padrao.lista(QStringLiteral("mdtMunicipio1"))->viewRowCount(), daBA) << "the form's own view";
+        EXPECT_EQ(municipios->viewRowCount(), todos) << "the shared list stays whole";
         f.NavItemCancelarClick();
     });
-    EXPECT_EQ(municipios->viewRowCount(), daBA) << "the restriction outlasts the form";
+    EXPECT_EQ(municipios->viewRowCount(), todos) << "and after the form";
 }
 
 } // namespace

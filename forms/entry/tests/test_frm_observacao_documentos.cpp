@@ -28,7 +28,7 @@ protected:
     }
     std::map<QString, int> porUF;
     int total = 0;
-    int municipios() { return combos->Lista(QStringLiteral("mdtMunicipio"))->viewRowCount(); }
+    int municipios() { return listaAberta(QStringLiteral("mdtMunicipio"))->viewRowCount(); }
     //! Types a UF in the form's UF editor and leaves it.
     static void digitaUF(TFrmObservacaoComUF &f, const char *pCampo, const char *pUF)
     {
@@ -42,6 +42,7 @@ TEST_F(ObservacaoDocumentos, DocumentoFiscalSemUFNaoOfereceMunicipioEUFMudadaOEs
 {
     bool rodou = false;
     abre<TFrmObservacaoDocFiscal>(23.03, [&](TFrmObservacaoDocFiscal &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         rodou = true;
         TDataSet &ds = *f.DataSetEditado();
         ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
@@ -70,6 +71,7 @@ TEST_F(ObservacaoDocumentos, DocumentoDeArrecadacaoSemUFOfereceTodosEMantemOEsco
 {
     bool rodou = false;
     abre<TFrmObservacaoDocArrecadacao>(23.02, [&](TFrmObservacaoDocArrecadacao &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         rodou = true;
         TDataSet &ds = *f.DataSetEditado();
         ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
@@ -90,6 +92,7 @@ TEST_F(ObservacaoDocumentos, CupomDoCodigo2304SoOfereceO2DEDevolveALista)
     ASSERT_GT(antes, 1);
     bool rodou = false;
     abre<TFrmObservacaoCupomFiscal>(23.04, [&](TFrmObservacaoCupomFiscal &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         rodou = true;
         ASSERT_EQ(f.dlcCOD_MOD->count(), 1);
         EXPECT_EQ(f.dlcCOD_MOD->itemData(0).toString(), QStringLiteral("2D"));

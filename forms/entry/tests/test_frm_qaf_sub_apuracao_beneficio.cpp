@@ -126,8 +126,12 @@ TEST_F(QAFSubApuracoes, NovaSubApuracaoSoComCodigosLivresEGravadaComOBeneficio)
             EXPECT_FALSE(s.CentroDistribuicao());
             EXPECT_FALSE(s.edT823_G4_01->isVisible());
             // Code 1 and the codes the period uses (2 here, 3 in another benefit) are not offered.
-            TMemData *lista = combos->Lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos);
+            // On the form's own view of the list; the shared list stays whole.
+            TMemData *lista = s.Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos);
             ASSERT_NE(lista, nullptr);
+            ASSERT_NE(lista, combos->Lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos));
+            EXPECT_FALSE(combos->Lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos)->Filtered());
+            EXPECT_EQ(s.cbIND_AP->count(), 17);
             const QStringList oferecidos = codigos(*lista, "CODIGO").split(QLatin1Char(','));
             EXPECT_EQ(oferecidos.size(), 17);
             for (const char *c : {"1", "2", "3"})

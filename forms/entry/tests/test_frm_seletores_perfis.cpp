@@ -43,29 +43,34 @@ TEST_F(Seletores, MunicipiosListaTodasAsUFsEDevolveOCodigo)
     ASSERT_LT(mun.RecordCount(), todas);
     for (mun.First(); !mun.Eof(); mun.Next())
         ASSERT_EQ(mun.FieldByName(QStringLiteral("UF")).AsString(), QStringLiteral("DV"));
+    const int doDV = mun.RecordCount();
+    // The form works on its own view of every municipality; the shared list is left as it is.
     catalogo.roteiros.push_back([&](QWidget &w) {
         auto *f = dynamic_cast<TfrmUFsMunicipios *>(&w);
         ASSERT_NE(f, nullptr) << w.metaObject()->className();
-        EXPECT_EQ(f->DataSetEditado(), &mun);
-        EXPECT_EQ(mun.RecordCount(), todas);
+        TDataSet *lista = f->DataSetEditado();
+        ASSERT_NE(lista, nullptr);
+        EXPECT_NE(lista, &mun);
+        EXPECT_EQ(lista->RecordCount(), todas);
+        EXPECT_EQ(mun.RecordCount(), doDV);
         EXPECT_FALSE(f->NavItemSelecionar->isEnabled());
         EXPECT_FALSE(f->NavItemPesquisar->isEnabled());
-        ASSERT_TRUE(mun.Locate(QStringLiteral("DESCRICAO"), FbValue(QStringLiteral("Vila Teste"))));
+        ASSERT_TRUE(lista->Locate(QStringLiteral("DESCRICAO"), FbValue(QStringLiteral("Vila Teste"))));
         f->NavItemCopiarChaveClick();
     });
     QVariant valor;
     EXPECT_TRUE(catalogo.AbrirFormCopiaChave(300, nullptr, QStringLiteral("CODMUNICIPIO"), valor, 2));
     EXPECT_EQ(valor.toString(), QStringLiteral("5399999"));
-    // The shared list stays open with its rows for the other forms' lookups.
+    // The shared list stays open with the rows the other form left for its lookups.
     EXPECT_TRUE(mun.Active());
-    EXPECT_EQ(mun.RecordCount(), todas);
+    EXPECT_EQ(mun.RecordCount(), doDV);
 
     // Returning without a key also leaves it open.
     catalogo.roteiros.push_back([&](QWidget &w) { dynamic_cast<TfrmUFsMunicipios &>(w).NavItemRetornarClick(); });
     QVariant nenhum;
     catalogo.AbrirFormCopiaChave(300, nullptr, QStringLiteral("CODMUNICIPIO"), nenhum, 2);
     EXPECT_TRUE(mun.Active());
-    EXPECT_EQ(mun.RecordCount(), todas);
+    EXPECT_EQ(mun.RecordCount(), doDV);
 }
 
 TEST_F(Seletores, NCMAbreNoCodigoDadoOuNaPrimeiraLinha)

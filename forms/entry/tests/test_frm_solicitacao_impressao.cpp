@@ -23,10 +23,10 @@ protected:
                                 "T402_COD_PART, T402_DT_AUT, T402_NUM_AUT) values (%1, 1, 'BA', '2927408', '1', '2024-01-10', '77')")
                      .arg(m)});
     }
-    int municipios() { return combos->Lista(QStringLiteral("mdtMunicipio"))->viewRowCount(); }
+    int municipios() { return listaAberta(QStringLiteral("mdtMunicipio"))->viewRowCount(); }
     int noMunicipios(const char *pUF)
     {
-        TMemData *l = combos->Lista(QStringLiteral("mdtMunicipio"));
+        TMemData *l = listaAberta(QStringLiteral("mdtMunicipio"));
         int n = 0;
         for (int r = 0; r < l->viewRowCount(); ++r)
             n += l->valueAt(r, l->FieldByName(QStringLiteral("UF"))).toText() == QLatin1String(pUF);
@@ -34,7 +34,7 @@ protected:
     }
     QStringList ufsOferecidas()
     {
-        TMemData *l = combos->Lista(QStringLiteral("mdtUF"));
+        TMemData *l = listaAberta(QStringLiteral("mdtUF"));
         QStringList out;
         for (int r = 0; r < l->viewRowCount(); ++r)
             out << l->valueAt(r, l->FieldByName(QStringLiteral("CODIGOALFA"))).toText().trimmed();
@@ -53,6 +53,7 @@ TEST_F(Solicitacoes, UFMudadaEsvaziaOMunicipioEmNavegacaoSoRestringeALista)
 {
     bool rodou = false;
     abre<TFrmSolicitacaoImpressao>(215, [&](TFrmSolicitacaoImpressao &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         rodou = true;
         TDataSet &ds = *f.DataSetEditado();
         ASSERT_EQ(valor(ds, "T402_NUM_AUT"), QStringLiteral("77"));
@@ -88,6 +89,7 @@ TEST_F(Solicitacoes, UFsSemEXNemBRTambemDepoisDeGravarENumeroAparado)
     for (const auto &[digitado, gravado] : numeros) {
         bool rodou = false;
         abre<TFrmSolicitacaoImpressao>(215, [&](TFrmSolicitacaoImpressao &f) {
+            const TListasDoForm doForm(padrao, f.Padrao);
             rodou = true;
             TDataSet &ds = *f.DataSetEditado();
             const QStringList ufs = ufsOferecidas();
@@ -115,6 +117,7 @@ TEST_F(Solicitacoes, ParticipanteDoDFComIEMascaradaEDeleteEsvaziaAsCincoCaixas)
 {
     bool rodou = false;
     abre<TFrmSolicitacaoImpressao>(215, [&](TFrmSolicitacaoImpressao &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         rodou = true;
         TDataSet &ds = *f.DataSetEditado();
         EXPECT_EQ(f.txtNome->text(), QStringLiteral("Distribuidora Irmãos Araújo S.A."));
@@ -152,6 +155,7 @@ TEST_F(Solicitacoes, DadosDaGraficaSaoDoPeriodoAberto)
         ident->Close();
     bool rodou = false;
     abre<TFrmSolicitacaoImpressao>(215, [&](TFrmSolicitacaoImpressao &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         rodou = true;
         EXPECT_EQ(f.dbeCRED->text().trimmed(), QStringLiteral("PROPRIO"));
         EXPECT_EQ(f.dbeUF_GR->text().trimmed(), QStringLiteral("BA"));

@@ -329,7 +329,7 @@ protected:
     //! The CFOPs the list shows, in order.
     QStringList cfopsVisiveis()
     {
-        TMemData *l = combos->Lista(QStringLiteral("mdtCFOP_Prepoderante_ReducaoZdeECF"));
+        TMemData *l = listaAberta(QStringLiteral("mdtCFOP_Prepoderante_ReducaoZdeECF"));
         QStringList r;
         l->First();
         while (!l->Eof()) {
@@ -346,6 +346,7 @@ TEST_F(CFOPDiario, NovaLinhaComZerosDataFixaEListaDoECFRestrita)
     const QStringList todos = cfopsVisiveis();
     ASSERT_TRUE(todos.contains(QStringLiteral("1102")));
     abre<TfrmCFOPDiario>(212, [&](TfrmCFOPDiario &f) {
+        const TListasDoForm doForm(padrao, f.Padrao);
         f.repaint();
         QApplication::processEvents();
         TDataSet &ds = *f.DataSetEditado();
@@ -358,7 +359,9 @@ TEST_F(CFOPDiario, NovaLinhaComZerosDataFixaEListaDoECFRestrita)
         EXPECT_TRUE(f.dbdData->isEnabled());
         EXPECT_FALSE(f.NavItemNovo->isEnabled());
         EXPECT_FALSE(f.NavItemExcluir->isEnabled());
-        // Only 0 and the nine CFOPs of a Z reduction while the form is open.
+        // Only 0 and the nine CFOPs of a Z reduction in the form's view while it is open; the
+        // shared list stays whole.
+        EXPECT_EQ(combos->Lista(QStringLiteral("mdtCFOP_Prepoderante_ReducaoZdeECF"))->RecordCount(), todos.size());
         const QStringList restritos = cfopsVisiveis();
         EXPECT_LT(restritos.size(), todos.size());
         for (const QString &c : {QStringLiteral("0"), QStringLiteral("5102"), QStringLiteral("5405"), QStringLiteral("6357")})

@@ -22,7 +22,7 @@ protected:
                                 "'BA', '2927408', '1', 'O''BRIEN')")
                      .arg(m)});
     }
-    int municipios() { return combos->Lista(QStringLiteral("mdtMunicipio"))->viewRowCount(); }
+    int municipios() { return listaAberta(QStringLiteral("mdtMunicipio"))->viewRowCount(); }
     static void saiDaUF(TfrmVeiculoMovimentacao &f, const char *pUF)
     {
         poe(*f.DataSetEditado(), "T409_UF", QLatin1String(pUF));
@@ -37,9 +37,11 @@ TEST_F(Veiculos, UFMudadaEsvaziaOMunicipioUFVaziaOfereceTodos)
     bool rodou = false;
     abre<TfrmVeiculoMovimentacao>(202, [&](TfrmVeiculoMovimentacao &f) {
         rodou = true;
+        const TListasDoForm doForm(padrao, f.Padrao);
         TDataSet &ds = *f.DataSetEditado();
         ASSERT_EQ(valor(ds, "T409_ID_VEIC"), QStringLiteral("ABC1D23"));
-        EXPECT_LT(municipios(), todos) << "the row's UF restricts the list";
+        EXPECT_LT(municipios(), todos) << "the row's UF restricts the form's list";
+        EXPECT_EQ(combos->Lista(QStringLiteral("mdtMunicipio"))->viewRowCount(), todos) << "the shared list stays whole";
         f.NavItemAlterarClick();
         ASSERT_EQ(ds.State(), TDataSetState::dsEdit);
         EXPECT_EQ(f.UFAnt, QStringLiteral("BA"));
@@ -55,7 +57,7 @@ TEST_F(Veiculos, UFMudadaEsvaziaOMunicipioUFVaziaOfereceTodos)
         f.NavItemCancelarClick();
     });
     EXPECT_TRUE(rodou);
-    EXPECT_EQ(municipios(), todos) << "the list goes back as the form found it";
+    EXPECT_EQ(municipios(), todos) << "the shared list is whole after the form";
 }
 
 TEST_F(Veiculos, DeleteNoParticipanteDeSaidaEsvaziaSoEsseLado)

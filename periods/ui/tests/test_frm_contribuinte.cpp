@@ -826,28 +826,35 @@ TEST_F(Cadastro, DadosBaixadosPreenchemUmNovoContribuinte)
 TEST_F(Cadastro, ListaDeFuncoesPorPaginaEFecharComLinhaPendente)
 {
     TfrmContribuinte &f = mostra();
+    // What the function list of the persons responsible or of the accountant offers; the shared
+    // list stays whole.
     TMemData &funcoes = *combos->Lista(QStringLiteral("mdtDescricao_Funcao"));
-    const auto codigos = [&funcoes] {
+    const int todas = funcoes.RecordCount();
+    const auto codigos = [&](bool contador) {
+        EXPECT_EQ(funcoes.RecordCount(), todas);
+        EXPECT_FALSE(funcoes.Filtered());
+        auto *c = f.findChild<TDBLookupComboBox *>(contador ? QStringLiteral("dlcContCOD_ASSIN") : QStringLiteral("dlcCOD_ASSIN"));
         QStringList out;
-        for (funcoes.First(); !funcoes.Eof(); funcoes.Next())
-            out << funcoes.FieldByName(QStringLiteral("CODIGONUMERICO")).AsString();
+        for (int i = 0; c && i < c->count(); ++i)
+            if (const QString k = c->itemData(i).toString(); !k.isEmpty())
+                out << k;
         return out;
     };
     // The persons responsible take every function of the layout's list (the 16 of the public
     // table) but the accountant's.
     f.PgcPage->setCurrentWidget(f.TshResponsaveis);
-    EXPECT_EQ(codigos(), (QStringList{QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("206"),
+    EXPECT_EQ(codigos(false), (QStringList{QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("206"),
                                       QStringLiteral("207"), QStringLiteral("220"), QStringLiteral("222"), QStringLiteral("223"),
                                       QStringLiteral("226"), QStringLiteral("309"), QStringLiteral("312"), QStringLiteral("313"),
                                       QStringLiteral("315"), QStringLiteral("801"), QStringLiteral("999")}));
     f.PgcPage->setCurrentWidget(f.TshContabilistas);
-    EXPECT_EQ(codigos(), QStringList{QStringLiteral("900")});
+    EXPECT_EQ(codigos(true), QStringList{QStringLiteral("900")});
     // The check finds the responsible's function in the whole list, whatever page is shown.
     novoValido();
     f.PgcPage->setCurrentWidget(f.TshContabilistas);
     f.NavItemConfirmarClick();
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(codigos(), QStringList{QStringLiteral("900")});
+    EXPECT_EQ(codigos(true), QStringList{QStringLiteral("900")});
 
     // Closing with a row being typed: "Não" drops it, a refused confirmation keeps the form open.
     f.NavItemAlterarClick();

@@ -305,7 +305,7 @@ protected:
     }
 };
 
-TEST_F(Contabilista, CRCComUFConhecidaEAUFDaCasaAoFechar)
+TEST_F(Contabilista, CRCComUFConhecidaEListaDeUFsInteiraAoFechar)
 {
     TfrmContabilista &f = abre();
     ASSERT_GT(ufsVisiveis().size(), 2) << "the UF list shows every UF while the form lives";
@@ -324,8 +324,10 @@ TEST_F(Contabilista, CRCComUFConhecidaEAUFDaCasaAoFechar)
     // The edit command does nothing here.
     f.NavItemAlterarClick();
     EXPECT_EQ(ds().State(), TDataSetState::dsBrowse);
+    // The other forms see every UF after it, as before it.
+    const QStringList todas = ufsVisiveis();
     f.close();
-    EXPECT_EQ(ufsVisiveis(), QStringList{QStringLiteral("DV")});
+    EXPECT_EQ(ufsVisiveis(), todas);
 }
 
 TEST_F(FormsRegistros, EscrituracaoCentralizadaMunicipiosDaUF)
@@ -335,13 +337,19 @@ TEST_F(FormsRegistros, EscrituracaoCentralizadaMunicipiosDaUF)
     for (const char *uf : {"BA", "SP"}) {
         f.dbeUF->setText(QLatin1String(uf));
         f.dbeUFExit();
+        // The form's list offers the UF's municipalities; the shared list stays whole.
         TMemData *municipios = combos->Lista(QStringLiteral("mdtMunicipio"));
         QStringList ufs;
         for (municipios->First(); !municipios->Eof(); municipios->Next())
             ufs << municipios->FieldByName(QStringLiteral("UF")).AsString();
-        EXPECT_FALSE(ufs.isEmpty()) << uf;
-        EXPECT_EQ(ufs.filter(QLatin1String(uf)).size(), ufs.size()) << uf;
-        EXPECT_EQ(f.dlcMunicipio->count(), ufs.size()) << uf;
+        const int daUF = int(ufs.filter(QLatin1String(uf)).size());
+        EXPECT_GT(daUF, 0) << uf;
+        EXPECT_LT(daUF, ufs.size()) << uf;
+        EXPECT_EQ(f.dlcMunicipio->count(), daUF) << uf;
+        for (int i = 0; i < f.dlcMunicipio->count(); ++i)
+            EXPECT_TRUE(municipios->ContemSemFiltro({QStringLiteral("CODMUNICIPIO"), QStringLiteral("UF")},
+                                                    {f.dlcMunicipio->itemData(i).toString(), QLatin1String(uf)}))
+                << uf << " " << f.dlcMunicipio->itemData(i).toString().toStdString();
     }
 }
 

@@ -292,7 +292,6 @@ void TrptTermoApresentacao::TitleBand1BeforePrint()
         bool numero = false;
         const int codigo = m_ident.COD_MUN.trimmed().toInt(&numero);
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtMunicipio")); l && numero) {
-            m_combos->RetirarFiltroMDataSet(*l);
             for (l->First(); !l->Eof(); l->Next())
                 if (l->FieldByName(QStringLiteral("CODMUNICIPIO")).AsInteger() == codigo) {
                     m_municipio = l->FieldByName(QStringLiteral("DESCRICAO")).AsString().toUpper();
@@ -300,7 +299,6 @@ void TrptTermoApresentacao::TitleBand1BeforePrint()
                 }
         }
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtUF"))) {
-            m_combos->RetirarFiltroMDataSet(*l);
             for (l->First(); !l->Eof(); l->Next())
                 if (l->FieldByName(QStringLiteral("CODIGOALFA")).AsString() == m_ident.UF) {
                     m_uf = l->FieldByName(QStringLiteral("DESCRICAO")).AsString().toUpper();
