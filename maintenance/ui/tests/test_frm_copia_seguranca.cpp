@@ -10,6 +10,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -30,6 +32,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace tavir::test {
 namespace {
@@ -232,6 +236,47 @@ TEST_F(JanelaCopiaSeguranca, DoisPeriodosMarcadosUmFalhaEOsStatusDizemPorque)
     form->NavItemNovoClick();
     EXPECT_EQ(celula(a, TModeloPeriodosCopia::Status), s("Operação cancelada pelo usuário"));
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Cópia(s) de segurança finalizado com sucesso."));
+}
+
+// The system asks the program to end while the window writes the first of two archives: the
+// request waits for the copy, which stops at its next table, leaves no archive nor partial and
+// shows no box; the other period is not copied, and the window's close is called once.
+TEST_F(JanelaCopiaSeguranca, PedidoDeEncerramentoDuranteACopiaNaoDeixaArquivoEDepoisFecha)
+{
+    abre();
+    const QString pasta = QDir::fromNativeSeparators(form->edtDiretorio->text());
+    for (TPeriodoCopia &l : form->Modelo->Linhas)
+        l.Marca = true;
+    std::vector<bool> comTrabalho;
+    int fechos = 0;
+    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
+    {
+        const TSinalEncerramento sinal([&] { comTrabalho.push_back(TTrabalhoEmCurso::algum()); });
+        bool enviado = false;
+        // As the first of the layout's tables goes into the archive, after the internal ones.
+        int entradas = 0;
+        copia->AoIniciarEntrada = [&](const QString &) {
+            if (!enviado && ++entradas == int(TDMCopiaSeguranca::EtapasInternas().size()) + 1) {
+                enviado = true;
+                std::raise(SIGTERM);
+            }
+        };
+        caixas.clear();
+        form->NavItemNovoClick();
+        ASSERT_TRUE(enviado);
+        EXPECT_EQ(celula(0, TModeloPeriodosCopia::Status), s("A cópia de segurança foi interrompida: o sistema pediu o encerramento do TAVIR."));
+        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(QDir(fixture->dm().Pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(comTrabalho, std::vector<bool>{true});
+        QElapsedTimer espera;
+        espera.start();
+        while (fechos == 0 && espera.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(fechos, 1);
+        copia->AoIniciarEntrada = nullptr;
+    }
+    TTrabalhoEmCurso::aoTerminar({});
 }
 
 // A period whose largest table does not fit in the data folder's Temp (on a disk of its own) is

@@ -9,6 +9,7 @@
 #include "maintenance/copia_seguranca.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -29,6 +30,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,6 +40,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace tavir::test {
 namespace {
@@ -275,6 +279,59 @@ TEST_F(JanelaRestauracao, PararDuranteOPrimeiroDeixaOsOutrosAguardando)
     EXPECT_TRUE(form->UltimoResumo().startsWith(s("Processo de restauração de cópias de segurança finalizado, pelo usuário, sem erros!\r\n")))
         << form->UltimoResumo().toStdString();
     EXPECT_TRUE(caixas.contains(s("Após a realização desse registro o processo será parado."))) << caixas.join(s(" / ")).toStdString();
+}
+
+// The system asks the program to end while the window restores the first of three archives: the
+// request waits for the restore, which stops at its next row and is undone, without a box; the
+// others stay waiting, nothing of the first is in the database, and the window's close is called
+// once the restore has unwound.
+TEST_F(JanelaRestauracao, PedidoDeEncerramentoDuranteARestauracaoDesfazEDepoisFecha)
+{
+    const QStringList a = arquivos({s("a.bkp"), s("b.bkp"), s("c.bkp")});
+    abre(QFileInfo(a[0]).absolutePath());
+    marcaTodos();
+    simParaTodos();
+    const auto periodos = [this] {
+        FbTransaction tr(fixture->dm().sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, s("select list(MOVIMENTO || ':' || STATUS) from MOVIMENTO"));
+        FbResultSet rs = st.openCursor(tr);
+        const QString r = rs.next() ? rs.asText(0) : QString();
+        rs.close();
+        tr.commit();
+        return r;
+    };
+    const QString antes = periodos();
+    int fechos = 0;
+    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
+    {
+        const TSinalEncerramento sinal([] {});
+        bool enviado = false, emCurso = false;
+        // As the first of the layout's tables is written.
+        copia->AoGravarTabela = [&](const QString &pTabela) {
+            if (!enviado && pTabela.startsWith(s("T1"))) {
+                enviado = true;
+                emCurso = TTrabalhoEmCurso::algum();
+                std::raise(SIGTERM);
+            }
+        };
+        caixas.clear();
+        form->NavItemRestaurarBackups->trigger();
+        ASSERT_TRUE(enviado);
+        EXPECT_EQ(form->Modelo->Linhas[0].Status, s("A restauração foi interrompida: o sistema pediu o encerramento do TAVIR."));
+        EXPECT_EQ(form->Modelo->Linhas[1].Status, s("Aguardando"));
+        EXPECT_EQ(form->Modelo->Linhas[2].Status, s("Aguardando"));
+        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+        EXPECT_EQ(periodos(), antes);
+        // The close waited for it.
+        EXPECT_TRUE(emCurso);
+        QElapsedTimer espera;
+        espera.start();
+        while (fechos == 0 && espera.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(fechos, 1);
+        copia->AoGravarTabela = nullptr;
+    }
+    TTrabalhoEmCurso::aoTerminar({});
 }
 
 TEST_F(JanelaRestauracao, UmArquivoRecusadoNaAdmissaoMostraARecusaComoStatus)
