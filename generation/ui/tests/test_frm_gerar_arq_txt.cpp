@@ -6,6 +6,7 @@
 
 #include "forms/framework/colecao_forms.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
@@ -16,6 +17,8 @@
 
 #include <QLineEdit>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QProcess>
@@ -25,6 +28,8 @@
 #include <QTextBrowser>
 #include <QTextCharFormat>
 #include <QTextCursor>
+
+#include <csignal>
 
 namespace tavir::test {
 namespace {
@@ -140,6 +145,51 @@ TEST_F(JanelaExportacao, ExportarMostraAsMensagens)
         tela.save(qEnvironmentVariable("TAVIR_TELA"));
     // No file of a run with critiques stays.
     EXPECT_TRUE(QDir(QFileInfo(f.EdtArquivo->text()).path()).entryList({s("*.parcial")}, QDir::Files).isEmpty());
+}
+
+// The system asks the program to end while the window exports: the request waits for the export,
+// which stops at its next step without a box and leaves no file nor partial; then the window's
+// close is called once.
+TEST_F(JanelaExportacao, PedidoDeEncerramentoDuranteAExportacaoNaoDeixaArquivoEDepoisFecha)
+{
+    const int m = importa(8, 2022, false);
+    ASSERT_GT(m, 0);
+    abre(m);
+    regrasDoTeste();
+    TFrmGerarArqTXT &f = abreForm();
+    const QString pasta = QFileInfo(f.EdtArquivo->text()).path();
+    const QStringList antes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    int fechos = 0;
+    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
+    {
+        const TSinalEncerramento sinal([] {});
+        bool enviado = false, emCurso = false;
+        // As the first file is being written; the window turns inside each step of the progress.
+        QTimer t;
+        t.setInterval(0);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (!enviado && f.lblProcessando->text().startsWith(s("Processando"))) {
+                enviado = true;
+                emCurso = TTrabalhoEmCurso::algum();
+                std::raise(SIGTERM);
+            }
+        });
+        caixas.clear();
+        t.start();
+        f.NavItemExportar->trigger();
+        t.stop();
+        ASSERT_TRUE(enviado);
+        EXPECT_TRUE(emCurso);
+        EXPECT_EQ(f.lblProcessando->text(), s("A exportação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), antes);
+        QElapsedTimer espera;
+        espera.start();
+        while (fechos == 0 && espera.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(fechos, 1);
+    }
+    TTrabalhoEmCurso::aoTerminar({});
 }
 
 // The grid shows the first 100001 critiques, by line; the detail of a critique without a field
