@@ -13,6 +13,7 @@
 #include "reports/engine/relatorio.h"
 #include "webservices/ui/conclusao_periodo.h"
 #include "webservices/ui/frm_transmissao.h"
+#include "platform/processes/sinal_encerramento.h"
 
 #include <QLabel>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <csignal>
 #include <iostream>
@@ -409,6 +411,47 @@ TEST_F(FrmAssinaturaAssinada, AssinadaQuandoORespondeSim)
     EXPECT_TRUE(painelAssinatura.startsWith(s("Assinado: "))) << painelAssinatura.toStdString();
     EXPECT_GT(painelAssinatura.size(), 12);
     confereConcluido(m);
+}
+
+// The system asks the program to end while the run asks whether to sign: the run stops before the
+// capsule is made, its stage says so, no box holds the close up, nothing is recorded nor left, and
+// the window's close is called once the run has unwound.
+TEST_F(FrmAssinaturaAssinada, PedidoDeEncerramentoParaAntesDaCapsulaENadaGrava)
+{
+    const int m = periodoExportavel();
+    mecanismo("L");
+    int fechos = 0;
+    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
+    {
+        const TSinalEncerramento sinal([] {});
+        bool emCurso = false;
+        const TRespondedorMensagens anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+            caixas << p.texto;
+            if (p.texto == s("Deseja assinar com certificado digital?")) {
+                emCurso = TTrabalhoEmCurso::algum();
+                std::raise(SIGTERM);
+                return TRespostaMensagem::Nao;
+            }
+            return p.botoes == TBotoesMensagem::SimNao ? TRespostaMensagem::Nao : TRespostaMensagem::Ok;
+        });
+        caixas.clear();
+        janela = abre();
+        janela->NavItemIniciarProcessamentoClick();
+        setRespondedorMensagens(anterior);
+        EXPECT_TRUE(emCurso);
+        EXPECT_FALSE(janela->Concluiu());
+        EXPECT_EQ(estagio(*janela, 0), s("ok|Arquivo texto gerado com sucesso"));
+        EXPECT_EQ(estagio(*janela, 1), s("erro|A geração do documento foi interrompida: o sistema pediu o encerramento do TAVIR."));
+        EXPECT_EQ(caixas, QStringList{s("Deseja assinar com certificado digital?")});
+        confereNadaGravado(m);
+        EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
+        QElapsedTimer espera;
+        espera.start();
+        while (fechos == 0 && espera.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(fechos, 1);
+    }
+    TTrabalhoEmCurso::aoTerminar({});
 }
 
 // "Cancelar": stage 1 says so and nothing is recorded; the window stays open.
