@@ -6,18 +6,17 @@
 
 #include "forms/framework/colecao_forms.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
-#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "reports/criticas/rpt_criticas_exportacao.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 
 #include <QLineEdit>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QGroupBox>
 #include <QImage>
@@ -28,8 +27,6 @@
 #include <QTextBrowser>
 #include <QTextCharFormat>
 #include <QTextCursor>
-
-#include <csignal>
 
 namespace tavir::test {
 namespace {
@@ -159,37 +156,24 @@ TEST_F(JanelaExportacao, PedidoDeEncerramentoDuranteAExportacaoNaoDeixaArquivoED
     TFrmGerarArqTXT &f = abreForm();
     const QString pasta = QFileInfo(f.EdtArquivo->text()).path();
     const QStringList antes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    int fechos = 0;
-    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
-    {
-        const TSinalEncerramento sinal([] {});
-        bool enviado = false, emCurso = false;
-        // As the first file is being written; the window turns inside each step of the progress.
-        QTimer t;
-        t.setInterval(0);
-        QObject::connect(&t, &QTimer::timeout, [&] {
-            if (!enviado && f.lblProcessando->text().startsWith(s("Processando"))) {
-                enviado = true;
-                emCurso = TTrabalhoEmCurso::algum();
-                std::raise(SIGTERM);
-            }
-        });
-        caixas.clear();
-        t.start();
-        f.NavItemExportar->trigger();
-        t.stop();
-        ASSERT_TRUE(enviado);
-        EXPECT_TRUE(emCurso);
-        EXPECT_EQ(f.lblProcessando->text(), s("A exportação foi interrompida: o sistema pediu o encerramento do TAVIR."));
-        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
-        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), antes);
-        QElapsedTimer espera;
-        espera.start();
-        while (fechos == 0 && espera.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(fechos, 1);
-    }
-    TTrabalhoEmCurso::aoTerminar({});
+    TPedidoEncerramentoTeste pedido;
+    // As the first file is being written; the window turns inside each step of the progress.
+    QTimer t;
+    t.setInterval(0);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (f.lblProcessando->text().startsWith(s("Processando")))
+            pedido.pede();
+    });
+    caixas.clear();
+    t.start();
+    f.NavItemExportar->trigger();
+    t.stop();
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_EQ(f.lblProcessando->text(), s("A exportação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), antes);
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 // The grid shows the first 100001 critiques, by line; the detail of a critique without a field

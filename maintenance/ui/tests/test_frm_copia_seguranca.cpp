@@ -10,9 +10,9 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "util/ini_file.h"
@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -32,8 +31,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace tavir::test {
 namespace {
@@ -247,36 +244,23 @@ TEST_F(JanelaCopiaSeguranca, PedidoDeEncerramentoDuranteACopiaNaoDeixaArquivoEDe
     const QString pasta = QDir::fromNativeSeparators(form->edtDiretorio->text());
     for (TPeriodoCopia &l : form->Modelo->Linhas)
         l.Marca = true;
-    std::vector<bool> comTrabalho;
-    int fechos = 0;
-    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
-    {
-        const TSinalEncerramento sinal([&] { comTrabalho.push_back(TTrabalhoEmCurso::algum()); });
-        bool enviado = false;
-        // As the first of the layout's tables goes into the archive, after the internal ones.
-        int entradas = 0;
-        copia->AoIniciarEntrada = [&](const QString &) {
-            if (!enviado && ++entradas == int(TDMCopiaSeguranca::EtapasInternas().size()) + 1) {
-                enviado = true;
-                std::raise(SIGTERM);
-            }
-        };
-        caixas.clear();
-        form->NavItemNovoClick();
-        ASSERT_TRUE(enviado);
-        EXPECT_EQ(celula(0, TModeloPeriodosCopia::Status), s("A cópia de segurança foi interrompida: o sistema pediu o encerramento do TAVIR."));
-        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
-        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
-        EXPECT_EQ(QDir(fixture->dm().Pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
-        EXPECT_EQ(comTrabalho, std::vector<bool>{true});
-        QElapsedTimer espera;
-        espera.start();
-        while (fechos == 0 && espera.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(fechos, 1);
-        copia->AoIniciarEntrada = nullptr;
-    }
-    TTrabalhoEmCurso::aoTerminar({});
+    TPedidoEncerramentoTeste pedido;
+    // As the first of the layout's tables goes into the archive, after the internal ones.
+    int entradas = 0;
+    copia->AoIniciarEntrada = [&](const QString &) {
+        if (++entradas == int(TDMCopiaSeguranca::EtapasInternas().size()) + 1)
+            pedido.pede();
+    };
+    caixas.clear();
+    form->NavItemNovoClick();
+    copia->AoIniciarEntrada = nullptr;
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_EQ(celula(0, TModeloPeriodosCopia::Status), s("A cópia de segurança foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(QDir(fixture->dm().Pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 // A period whose largest table does not fit in the data folder's Temp (on a disk of its own) is

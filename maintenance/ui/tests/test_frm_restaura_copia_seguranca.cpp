@@ -9,7 +9,6 @@
 #include "maintenance/copia_seguranca.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
-#include "platform/processes/sinal_encerramento.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -17,6 +16,7 @@
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/laco_janela.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -30,7 +30,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,8 +39,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace tavir::test {
 namespace {
@@ -301,37 +298,23 @@ TEST_F(JanelaRestauracao, PedidoDeEncerramentoDuranteARestauracaoDesfazEDepoisFe
         return r;
     };
     const QString antes = periodos();
-    int fechos = 0;
-    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
-    {
-        const TSinalEncerramento sinal([] {});
-        bool enviado = false, emCurso = false;
-        // As the first of the layout's tables is written.
-        copia->AoGravarTabela = [&](const QString &pTabela) {
-            if (!enviado && pTabela.startsWith(s("T1"))) {
-                enviado = true;
-                emCurso = TTrabalhoEmCurso::algum();
-                std::raise(SIGTERM);
-            }
-        };
-        caixas.clear();
-        form->NavItemRestaurarBackups->trigger();
-        ASSERT_TRUE(enviado);
-        EXPECT_EQ(form->Modelo->Linhas[0].Status, s("A restauração foi interrompida: o sistema pediu o encerramento do TAVIR."));
-        EXPECT_EQ(form->Modelo->Linhas[1].Status, s("Aguardando"));
-        EXPECT_EQ(form->Modelo->Linhas[2].Status, s("Aguardando"));
-        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
-        EXPECT_EQ(periodos(), antes);
-        // The close waited for it.
-        EXPECT_TRUE(emCurso);
-        QElapsedTimer espera;
-        espera.start();
-        while (fechos == 0 && espera.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(fechos, 1);
-        copia->AoGravarTabela = nullptr;
-    }
-    TTrabalhoEmCurso::aoTerminar({});
+    TPedidoEncerramentoTeste pedido;
+    // As the first of the layout's tables is written.
+    copia->AoGravarTabela = [&](const QString &pTabela) {
+        if (pTabela.startsWith(s("T1")))
+            pedido.pede();
+    };
+    caixas.clear();
+    form->NavItemRestaurarBackups->trigger();
+    copia->AoGravarTabela = nullptr;
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_EQ(form->Modelo->Linhas[0].Status, s("A restauração foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_EQ(form->Modelo->Linhas[1].Status, s("Aguardando"));
+    EXPECT_EQ(form->Modelo->Linhas[2].Status, s("Aguardando"));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+    EXPECT_EQ(periodos(), antes);
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 TEST_F(JanelaRestauracao, UmArquivoRecusadoNaAdmissaoMostraARecusaComoStatus)

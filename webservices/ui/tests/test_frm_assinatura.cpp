@@ -13,7 +13,7 @@
 #include "reports/engine/relatorio.h"
 #include "webservices/ui/conclusao_periodo.h"
 #include "webservices/ui/frm_transmissao.h"
-#include "platform/processes/sinal_encerramento.h"
+#include "tools/testsupport/pedido_encerramento.h"
 
 #include <QLabel>
 #include <QGroupBox>
@@ -23,7 +23,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QDateTime>
-#include <QElapsedTimer>
 
 #include <csignal>
 #include <iostream>
@@ -420,38 +419,28 @@ TEST_F(FrmAssinaturaAssinada, PedidoDeEncerramentoParaAntesDaCapsulaENadaGrava)
 {
     const int m = periodoExportavel();
     mecanismo("L");
-    int fechos = 0;
-    TTrabalhoEmCurso::aoTerminar([&] { ++fechos; });
-    {
-        const TSinalEncerramento sinal([] {});
-        bool emCurso = false;
-        const TRespondedorMensagens anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
-            caixas << p.texto;
-            if (p.texto == s("Deseja assinar com certificado digital?")) {
-                emCurso = TTrabalhoEmCurso::algum();
-                std::raise(SIGTERM);
-                return TRespostaMensagem::Nao;
-            }
-            return p.botoes == TBotoesMensagem::SimNao ? TRespostaMensagem::Nao : TRespostaMensagem::Ok;
-        });
-        caixas.clear();
-        janela = abre();
-        janela->NavItemIniciarProcessamentoClick();
-        setRespondedorMensagens(anterior);
-        EXPECT_TRUE(emCurso);
-        EXPECT_FALSE(janela->Concluiu());
-        EXPECT_EQ(estagio(*janela, 0), s("ok|Arquivo texto gerado com sucesso"));
-        EXPECT_EQ(estagio(*janela, 1), s("erro|A geração do documento foi interrompida: o sistema pediu o encerramento do TAVIR."));
-        EXPECT_EQ(caixas, QStringList{s("Deseja assinar com certificado digital?")});
-        confereNadaGravado(m);
-        EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
-        QElapsedTimer espera;
-        espera.start();
-        while (fechos == 0 && espera.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(fechos, 1);
-    }
-    TTrabalhoEmCurso::aoTerminar({});
+    TPedidoEncerramentoTeste pedido;
+    const TRespondedorMensagens anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.texto;
+        if (p.texto == s("Deseja assinar com certificado digital?")) {
+            pedido.pede();
+            return TRespostaMensagem::Nao;
+        }
+        return p.botoes == TBotoesMensagem::SimNao ? TRespostaMensagem::Nao : TRespostaMensagem::Ok;
+    });
+    caixas.clear();
+    janela = abre();
+    janela->NavItemIniciarProcessamentoClick();
+    setRespondedorMensagens(anterior);
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_FALSE(janela->Concluiu());
+    EXPECT_EQ(estagio(*janela, 0), s("ok|Arquivo texto gerado com sucesso"));
+    EXPECT_EQ(estagio(*janela, 1), s("erro|A geração do documento foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_EQ(caixas, QStringList{s("Deseja assinar com certificado digital?")});
+    confereNadaGravado(m);
+    EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 // "Cancelar": stage 1 says so and nothing is recorded; the window stays open.
