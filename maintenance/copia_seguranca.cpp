@@ -488,7 +488,8 @@ void TDMCopiaSeguranca::DoAcompanhaBackup(const QString &etapa, int min, int max
 
 void TDMCopiaSeguranca::cedeVez()
 {
-    paraSeEncerramentoPedido(m_interrupcao.isEmpty() ? restauracaoInterrompida() : m_interrupcao);
+    if (!m_interrupcao.isEmpty())
+        paraSeEncerramentoPedido(m_interrupcao);
     if (!OnAcompanhaBackup || (m_desdeAcompanhamento.isValid() && m_desdeAcompanhamento.elapsed() < 50))
         return;
     const TUltimoAcompanhamento u = m_ultimoAcompanhamento;
@@ -543,7 +544,9 @@ const QString &restauracaoInterrompida()
 
 void TDMCopiaSeguranca::verificaParada()
 {
-    paraSeEncerramentoPedido(m_interrupcao.isEmpty() ? restauracaoInterrompida() : m_interrupcao);
+    // Only a backup or a restore stops for the system; the templates' rebuild runs to its end.
+    if (!m_interrupcao.isEmpty())
+        paraSeEncerramentoPedido(m_interrupcao);
     if (!m_dm.parou)
         return;
     if (m_dm.OnMensagem)

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <algorithm>
@@ -904,6 +905,9 @@ const TRecast kRecasts1009[] = {{"Lote", "", ""}, {"Guia", "", ""}, {"MOTIVOREJE
 
 QString TDMCopiaSeguranca::AjustaBackupVersaoAtual(int versaoBackup, int releaseBackup, const QString &Caminho)
 {
+    // The upgrade of an older archive is the restore's first step: a request to end stops it too.
+    m_interrupcao = restauracaoInterrompida();
+    const auto restabelece = qScopeGuard([this] { m_interrupcao.clear(); });
     FlagControleAutoIncremento = false;
     int cv = 0, cr = 0;
     const int cur = VersaoAtual(&cv, &cr);
@@ -1115,6 +1119,7 @@ int TDMCopiaSeguranca::RestaurarCopia(const QString &Path, QString &pMsg, bool S
     CodMovimentoNovo = 0;
     posicao = 1;
     m_interrupcao = restauracaoInterrompida();
+    const auto restabelece = qScopeGuard([this] { m_interrupcao.clear(); });
     DoAcompanhaBackup(QStringLiteral("Descompactando arquivos..."), 0, 1, 0);
     std::unique_ptr<TConteudo> c;
     try {
