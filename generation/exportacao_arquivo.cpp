@@ -1,6 +1,7 @@
 #include "generation/exportacao_arquivo.h"
 
 #include "platform/paths/app_paths.h"
+#include "platform/processes/sinal_encerramento.h"
 
 #include "database/datamodules/configuracao_uf.h"
 #include "database/datamodules/dm.h"
@@ -71,6 +72,12 @@ QString ufIdentificacao(TDM &pDM, int pMovimento)
 }
 
 } // namespace
+
+const QString &exportacaoInterrompida()
+{
+    static const QString texto = QStringLiteral("A exportação foi interrompida: o sistema pediu o encerramento do TAVIR.");
+    return texto;
+}
 
 TExportacaoArquivo::TExportacaoArquivo(TDM &pDM) : m_dm(pDM) {}
 
@@ -183,10 +190,12 @@ void TExportacaoArquivo::validaArquivo(const TOpcoesExportacao &pOpcoes, const Q
         };
     // The validation of a long file moves the bar's second half, by the bytes read.
     const qint64 tamanho = QFileInfo(pTemporario).size();
-    if (pOpcoes.Progresso && tamanho > 0)
-        m_validador->OnAtualizaJanela = [&pOpcoes, tamanho](TInterfaceRegistro *, qint64 pLidos) {
+    // A request to end stops the validation too: the file is still under its partial name.
+    m_validador->OnAtualizaJanela = [&pOpcoes, tamanho](TInterfaceRegistro *, qint64 pLidos) {
+        paraSeEncerramentoPedido(exportacaoInterrompida());
+        if (pOpcoes.Progresso && tamanho > 0)
             pOpcoes.Progresso(50 + int(std::min<qint64>(pLidos, tamanho) * 50 / tamanho), QStringLiteral("Validando o arquivo gravado..."));
-        };
+    };
     m_contexto->limpaValoresUltimaValidacao();
     m_validador->validarArquivo(m_contexto.get(), pTemporario, false);
     m_validador->OnLeuRegistro = {};
@@ -198,9 +207,13 @@ void TExportacaoArquivo::validaArquivo(const TOpcoesExportacao &pOpcoes, const Q
 TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoes)
 {
     TResultadoExportacao r;
+    // Each step of the progress is a safe point: a request to end stops the run there, before
+    // any file has its final name.
     const auto progresso = [&](int p, const QString &t) {
+        paraSeEncerramentoPedido(exportacaoInterrompida());
         if (pOpcoes.Progresso)
             pOpcoes.Progresso(p, t);
+        paraSeEncerramentoPedido(exportacaoInterrompida());
     };
     const auto mensagem = [&](const QString &t, const QString &titulo) {
         if (pOpcoes.Mensagem)
@@ -408,6 +421,10 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
             entradas.clear();
             sucesso = true;
         }
+    } catch (const ETrabalhoInterrompido &e) {
+        // The program is ending: said once by the caller, no box to hold it up.
+        r.Erro = e.message();
+        r.Interrompido = true;
     } catch (const std::exception &e) {
         r.Erro = mensagemDe(e);
         if (r.CodigoSaida == 1 && m_contexto && m_contexto->Erros().Count(ccTodos) > 0 && pOpcoes.OnErrosContexto)
@@ -436,7 +453,7 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
             r.CodigoSaida = 1;
         // A migrated file with critiques may be kept for a correction by hand; nothing else stays.
         bool manterPrincipal = false;
-        if (pOpcoes.ExecutandoMigracao && !escritos.empty() && QFile::exists(escritos.front().first)) {
+        if (pOpcoes.ExecutandoMigracao && !r.Interrompido && !escritos.empty() && QFile::exists(escritos.front().first)) {
             manterPrincipal = pOpcoes.Pergunta &&
                               pOpcoes.Pergunta(QStringLiteral(
                                   "O arquivo gerado no processo de migração possui críticas em sua formatação.\r\nPara utilizar "

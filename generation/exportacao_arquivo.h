@@ -117,9 +117,15 @@ struct TResultadoExportacao
     int CodigoSaida = 2;
     //! What failed (empty on success and for critiques).
     QString Erro;
+    //! The system asked the program to end: the run stopped at a safe point and left nothing;
+    //! Erro says so and no box was shown.
+    bool Interrompido = false;
     //! The files the run left under their final names.
     QStringList Arquivos;
 };
+
+//! The sentence of an export the system stopped.
+const QString &exportacaoInterrompida();
 
 //! The export of the open period over the started main data module.
 class TExportacaoArquivo

@@ -11,6 +11,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/paths/app_paths.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/zip/zip_archive.h"
 #include "util/ini_file.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -486,6 +488,8 @@ void TDMCopiaSeguranca::DoAcompanhaBackup(const QString &etapa, int min, int max
 
 void TDMCopiaSeguranca::cedeVez()
 {
+    if (!m_interrupcao.isEmpty())
+        paraSeEncerramentoPedido(m_interrupcao);
     if (!OnAcompanhaBackup || (m_desdeAcompanhamento.isValid() && m_desdeAcompanhamento.elapsed() < 50))
         return;
     const TUltimoAcompanhamento u = m_ultimoAcompanhamento;
@@ -526,8 +530,23 @@ bool TDMCopiaSeguranca::pergunta(const QString &pTexto) const
     return m_dm.OnPergunta ? m_dm.OnPergunta(pTexto) : false;
 }
 
+const QString &copiaInterrompida()
+{
+    static const QString texto = QStringLiteral("A cópia de segurança foi interrompida: o sistema pediu o encerramento do TAVIR.");
+    return texto;
+}
+
+const QString &restauracaoInterrompida()
+{
+    static const QString texto = QStringLiteral("A restauração foi interrompida: o sistema pediu o encerramento do TAVIR.");
+    return texto;
+}
+
 void TDMCopiaSeguranca::verificaParada()
 {
+    // Only a backup or a restore stops for the system; the templates' rebuild runs to its end.
+    if (!m_interrupcao.isEmpty())
+        paraSeEncerramentoPedido(m_interrupcao);
     if (!m_dm.parou)
         return;
     if (m_dm.OnMensagem)
@@ -570,7 +589,16 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                                    QString &pMsg, bool sobrescrever)
 {
     posicao = 0;
+    m_interrupcao = copiaInterrompida();
+    const auto restabelece = qScopeGuard([this] { m_interrupcao.clear(); });
     const TVigiaDiscoCheio vigiaDisco;
+    // Stopped by a request to end: its own sentence, nothing of the archive left.
+    const auto interrompida = [&] {
+        if (!encerramentoPedido())
+            return false;
+        pMsg = copiaInterrompida();
+        return true;
+    };
     // A full disk is told by its cause: the user reads what to do, the failure's text goes to the log.
     const auto discoCheio = [&](const QString &pTexto) {
         if (!vigiaDisco.visto())
@@ -717,6 +745,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                 zip.addStream(e.Nome, std::make_unique<TFluxoMedido>(
                                           std::make_unique<TFluxoTabela>(tr, e, valores, inicia, std::function<void()>(),
                                                                          [this, etapa] {
+                                                                             verificaParada();
                                                                              ++posicao;
                                                                              DoAcompanhaBackup(etapa, 0, 14, posicao);
                                                                          },
@@ -736,6 +765,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             // Long tables keep the window turning.
             const auto avanca = [this, etapa, k, maximo, &relogioProgresso] {
                 if (relogioProgresso.elapsed() >= 100) {
+                    verificaParada();
                     relogioProgresso.restart();
                     DoAcompanhaBackup(etapa, 0, maximo, k);
                 }
@@ -753,7 +783,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             sincroniza(parcial);
         } catch (const TavirError &erro) {
             QFile::remove(parcial);
-            if (!discoCheio(erro.message()))
+            if (!interrompida() && !discoCheio(erro.message()))
                 pMsg = QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(arquivoFinal) + QStringLiteral(") \r") +
                        QStringLiteral("Mensagem (") + erro.message() + QLatin1Char(')');
             return false;
@@ -770,11 +800,11 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         sincroniza(pasta);
         return true;
     } catch (const TavirError &erro) {
-        if (!discoCheio(erro.message()) && pMsg.isEmpty())
+        if (!interrompida() && !discoCheio(erro.message()) && pMsg.isEmpty())
             pMsg = erro.message();
         return false;
     } catch (const std::exception &erro) {
-        if (!discoCheio(QString::fromLocal8Bit(erro.what())) && pMsg.isEmpty())
+        if (!interrompida() && !discoCheio(QString::fromLocal8Bit(erro.what())) && pMsg.isEmpty())
             pMsg = QString::fromLocal8Bit(erro.what());
         return false;
     }

@@ -37,6 +37,10 @@ struct TEntradaCopia
     QString Sql;
 };
 
+//! The sentences of a backup and of a restore the system stopped.
+const QString &copiaInterrompida();
+const QString &restauracaoInterrompida();
+
 class TDMCopiaSeguranca
 {
 public:
@@ -187,7 +191,8 @@ private:
     int restaura(TConteudo &c, const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                  bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
     void registraErro(const QString &pCds, const QString &pLinha, const QString &pErro);
-    //! Shows the stop notice and clears the program's stop request, when it is set.
+    //! Shows the stop notice and clears the program's stop request, when it is set; a request of
+    //! the system to end raises ETrabalhoInterrompido with the running operation's sentence.
     void verificaParada();
     //! Raises the last progress again when the window has not turned for a while, so that a long
     //! step keeps it turning.
@@ -201,6 +206,8 @@ private:
         int min = 0, max = 0, progresso = 0;
     };
     TUltimoAcompanhamento m_ultimoAcompanhamento;
+    //! The sentence of the running operation when the system stops it.
+    QString m_interrupcao;
     QElapsedTimer m_desdeAcompanhamento;
 };
 

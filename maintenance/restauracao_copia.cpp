@@ -24,6 +24,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/paths/app_paths.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QBuffer>
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <algorithm>
@@ -71,13 +73,121 @@ void notaReservaContribuinte(TDM &pDM, int pChave)
     }
 }
 
+const QString kChaveReservas = QStringLiteral("ChavesReservadas");
+
+//! The counters a restore draws besides the taxpayer's: the only names a note may bring back.
+struct TContadorRestauracao
+{
+    const char *tabela, *campo;
+};
+constexpr TContadorRestauracao kContadoresRestauracao[] = {
+    {"GERACAO", "CODIGO_GERACAO"}, {"ASSINATURA", "ASSINATURA"}, {"TRANSMISSAO", "CODIGO_TRANSMISSAO"}, {"PERFIL", "CODIGO_PERFIL"}};
+
+//! One key range a running restore drew: "TABELA,CAMPO,first,count,new" in the note.
+struct TReservaNotada
+{
+    QString tabela, campo;
+    int primeiro = 0, quantos = 0;
+    //! The counter's row was made by this reservation.
+    bool novo = false;
+};
+
+// The key ranges (other than the taxpayer's) a running restore drew, all of them each time: a
+// restore that never ends gives them back at the next start. A failure to note them costs at
+// most keys left unused, never the restore.
+void notaReservas(TDM &pDM, const std::vector<TReservaNotada> &pReservas)
+{
+    QStringList itens;
+    for (const TReservaNotada &r : pReservas)
+        itens << QStringLiteral("%1,%2,%3,%4,%5").arg(r.tabela, r.campo).arg(r.primeiro).arg(r.quantos).arg(r.novo ? 1 : 0);
+    try {
+        TIniFile ini(pDM.arquivoIni());
+        if (itens.isEmpty() && ini.ReadString(kSecaoRestauracao, kChaveReservas, QString()).isEmpty())
+            return;
+        ini.WriteString(kSecaoRestauracao, kChaveReservas, itens.join(QLatin1Char(';')));
+    } catch (const TavirError &e) {
+        qWarning("%s", qPrintable(QStringLiteral("Reserva das chaves da restauração: ") + e.message()));
+    }
+}
+
+// The ranges of the note that name a known counter; anything else in it is ignored.
+std::vector<TReservaNotada> reservasNotadas(const QString &pNota)
+{
+    std::vector<TReservaNotada> reservas;
+    for (const QString &item : pNota.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList partes = item.split(QLatin1Char(','));
+        if (partes.size() != 5)
+            continue;
+        TReservaNotada r;
+        bool conhecido = false;
+        for (const TContadorRestauracao &c : kContadoresRestauracao)
+            if (partes[0] == QLatin1String(c.tabela) && partes[1] == QLatin1String(c.campo)) {
+                r.tabela = QLatin1String(c.tabela);
+                r.campo = QLatin1String(c.campo);
+                conhecido = true;
+            }
+        bool ok1 = false, ok2 = false;
+        r.primeiro = partes[2].toInt(&ok1);
+        r.quantos = partes[3].toInt(&ok2);
+        r.novo = partes[4] == QLatin1String("1");
+        if (conhecido && ok1 && ok2 && r.primeiro > 0 && r.quantos > 0)
+            reservas.push_back(r);
+    }
+    return reservas;
+}
+
+// Gives a noted range back when no row holds one of its keys and nobody drew after it; a counter
+// the reservation made goes with it. True when it was given back.
+bool devolveReserva(TDM &pDM, const TReservaNotada &r)
+{
+    const int ultimo = r.primeiro + r.quantos - 1;
+    {
+        FbTransactionOptions op;
+        op.readOnly = true;
+        FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+        // The names come from the fixed list above, never from the note's text.
+        FbStatement st(tr, QStringLiteral("select count(*) from %1 where %2 between :P and :U").arg(r.tabela, r.campo));
+        st.setParameter(QStringLiteral("P"), FbValue(r.primeiro));
+        st.setParameter(QStringLiteral("U"), FbValue(ultimo));
+        FbResultSet rs = st.openCursor(tr);
+        const bool usada = rs.next() && rs.asInteger(0) > 0;
+        rs.close();
+        tr.commit();
+        if (usada)
+            return false;
+    }
+    TTabelaAutoIncremento &chaves = pDM.GeradorChaves();
+    if (!chaves.DevolveIDs(r.tabela, r.campo, ultimo, r.primeiro - 1))
+        return false;
+    if (r.novo) {
+        FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, QStringLiteral("delete from %1 where %2 = :T and %3 = :C and %4 = :V")
+                               .arg(chaves.NomeTabela, chaves.NomeCampoTabela, chaves.NomeCampoCampo, chaves.NomeCampoValor));
+        st.setParameter(QStringLiteral("T"), FbValue(r.tabela));
+        st.setParameter(QStringLiteral("C"), FbValue(r.campo));
+        st.setParameter(QStringLiteral("V"), FbValue(r.primeiro - 1));
+        st.execute(tr);
+        tr.commit();
+    }
+    return true;
+}
+
 } // namespace
 
 bool TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(TDM &pDM)
 {
+    bool devolvidas = false;
+    // The other ranges first, the last drawn first, each only while the counter still ends at it.
+    {
+        const std::vector<TReservaNotada> reservas =
+            reservasNotadas(TIniFile(pDM.arquivoIni()).ReadString(kSecaoRestauracao, kChaveReservas, QString()));
+        for (auto it = reservas.rbegin(); it != reservas.rend(); ++it)
+            devolvidas = devolveReserva(pDM, *it) || devolvidas;
+        notaReservas(pDM, {});
+    }
     const int chave = TIniFile(pDM.arquivoIni()).ReadString(kSecaoRestauracao, kChaveContribuinte, QString()).toInt();
     if (chave <= 0)
-        return false;
+        return devolvidas;
     bool devolvida = false;
     {
         FbTransactionOptions op;
@@ -94,7 +204,7 @@ bool TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(TDM &pDM)
             devolvida = pDM.GeradorChaves().DevolveIDs(QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), chave, chave - 1);
     }
     notaReservaContribuinte(pDM, 0);
-    return devolvida;
+    return devolvida || devolvidas;
 }
 
 namespace {
@@ -795,6 +905,9 @@ const TRecast kRecasts1009[] = {{"Lote", "", ""}, {"Guia", "", ""}, {"MOTIVOREJE
 
 QString TDMCopiaSeguranca::AjustaBackupVersaoAtual(int versaoBackup, int releaseBackup, const QString &Caminho)
 {
+    // The upgrade of an older archive is the restore's first step: a request to end stops it too.
+    m_interrupcao = restauracaoInterrompida();
+    const auto restabelece = qScopeGuard([this] { m_interrupcao.clear(); });
     FlagControleAutoIncremento = false;
     int cv = 0, cr = 0;
     const int cur = VersaoAtual(&cv, &cr);
@@ -1005,6 +1118,8 @@ int TDMCopiaSeguranca::RestaurarCopia(const QString &Path, QString &pMsg, bool S
 {
     CodMovimentoNovo = 0;
     posicao = 1;
+    m_interrupcao = restauracaoInterrompida();
+    const auto restabelece = qScopeGuard([this] { m_interrupcao.clear(); });
     DoAcompanhaBackup(QStringLiteral("Descompactando arquivos..."), 0, 1, 0);
     std::unique_ptr<TConteudo> c;
     try {
@@ -1198,14 +1313,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
     CodMovimentoNovo = m;
 
     TTabelaAutoIncremento &chaves = m_dm.GeradorChaves();
-    struct TReserva
-    {
-        QString tabela, campo;
-        int primeiro = 0, quantos = 0;
-        //! The counter's row was made by this reservation.
-        bool novo = false;
-    };
-    std::vector<TReserva> reservas;
+    std::vector<TReservaNotada> reservas;
     // The counters' rows, read and removed beside the restore's transaction.
     const auto noContador = [&](const QString &pSql, const QString &pTabela, const QString &pCampo, const FbValue &pValor) {
         FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
@@ -1240,6 +1348,15 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         }
         const int p = chaves.ReservaIDs(pTabela, pCampo, pQuantos);
         reservas.push_back({pTabela, pCampo, p, pQuantos, novo});
+        // Noted beside the database, as the taxpayer's key is: a restore that never ends gives
+        // them back at the next start.
+        if (pTabela != QLatin1String("CONTRIBUINTE")) {
+            std::vector<TReservaNotada> outras;
+            for (const TReservaNotada &r : reservas)
+                if (r.tabela != QLatin1String("CONTRIBUINTE"))
+                    outras.push_back(r);
+            notaReservas(m_dm, outras);
+        }
         return p;
     };
     QString falhaTabela, pastaNova;
@@ -1478,6 +1595,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                         insercao->conclui();
                 } catch (const zip::EZipError &) {
                     throw;
+                } catch (const ETrabalhoInterrompido &) {
+                    throw;
                 } catch (const std::exception &erro) {
                     falhouTabela = true;
                     // The row refused, or the one being written.
@@ -1615,7 +1734,10 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             }
         }
     } catch (const std::exception &e) {
-        if (dynamic_cast<const zip::EZipError *>(&e)) {
+        if (dynamic_cast<const ETrabalhoInterrompido *>(&e)) {
+            // Stopped at a row by a request to end: undone as a failure, said by its own sentence.
+            pMsg = restauracaoInterrompida();
+        } else if (dynamic_cast<const zip::EZipError *>(&e)) {
             // An entry found damaged as it was read: the archive is refused as at its opening.
             pMsg = QStringLiteral("Erro na Descompactação do Arquivo: \rArquivo (") + QDir::toNativeSeparators(Path) + QStringLiteral(") \r") +
                    QStringLiteral("Mensagem (") + mensagemDe(e) + QLatin1Char(')');
@@ -1665,10 +1787,12 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             // The mark stays: the next start removes the period.
         }
         notaReservaContribuinte(m_dm, 0);
+        notaReservas(m_dm, {});
         CodMovimentoNovo = 0;
         return rrFalha;
     }
     notaReservaContribuinte(m_dm, 0);
+    notaReservas(m_dm, {});
     m_dm.avisaMudancaMovimentoAberto();
     pMsg = QStringLiteral("Restaurado com sucesso");
     return atualiza ? rrRestaurado : rrRestauradoSemContribuinte;

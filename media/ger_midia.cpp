@@ -4,6 +4,7 @@
 #include "media/recibo_capsula.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/text/win1252.h"
 #include "platform/zip/zip_archive.h"
 #include "util/file_routines.h"
@@ -242,6 +243,12 @@ QString valorResumo(const QStringList &resumo, const QString &chave)
 
 } // namespace
 
+const QString &geracaoInterrompida()
+{
+    static const QString texto = QStringLiteral("A geração do documento foi interrompida: o sistema pediu o encerramento do TAVIR.");
+    return texto;
+}
+
 void TdmGerMidia::setRelogio(TRelogio pRelogio)
 {
     relogio() = std::move(pRelogio);
@@ -349,10 +356,15 @@ void TdmGerMidia::gerarMidia(const QString &pSiglaSistema, const QString &pVersa
     // written) go on a worker thread while the window turns; the summary's callback and the
     // signing request stay here.
     QStringList identificacao;
+    // Between the heavy steps a request to end stops the capsule before it is written; the
+    // working folder goes with the failure.
+    const auto pontoSeguro = [] { paraSeEncerramentoPedido(geracaoInterrompida()); };
     executaEmSegundoPlano(QStringLiteral("Gerando a cápsula..."), [&](TAcompanhamento &pA) {
+        pontoSeguro();
         pA.setTexto(QStringLiteral("Compactando o documento..."));
         compactarArquivos(a.fDocumentoZip, documento);
         m.fCrcZipDocumento = calculaCRCArquivo(a.fDocumentoZip);
+        pontoSeguro();
         pA.setTexto(QStringLiteral("Lendo a identificação do documento..."));
         QFile doc(a.fDocumentoTxt);
         if (!doc.open(QIODevice::ReadOnly))
@@ -389,6 +401,7 @@ void TdmGerMidia::gerarMidia(const QString &pSiglaSistema, const QString &pVersa
 
     // The control digests, signed with the application certificate.
     executaEmSegundoPlano(QStringLiteral("Gerando a cápsula..."), [&](TAcompanhamento &pA) {
+        pontoSeguro();
         pA.setTexto(QStringLiteral("Calculando os resumos de controle..."));
         QStringList controle{QStringLiteral("hash_documento_txt=") + calculaHashArquivo(kSha512, a.fDocumentoTxt),
                              QStringLiteral("hash_documento_zip=") + calculaHashArquivo(kSha512, a.fDocumentoZip)};
@@ -409,6 +422,7 @@ void TdmGerMidia::gerarMidia(const QString &pSiglaSistema, const QString &pVersa
         apagaCertificadoAssinador(pkcs7, {pCertificadoAplicacao, pCertificadoContribuinte});
     }
     executaEmSegundoPlano(QStringLiteral("Gerando a cápsula..."), [&](TAcompanhamento &pA) {
+        pontoSeguro();
         pA.setTexto(QStringLiteral("Gravando a cápsula..."));
         compactarArquivos(a.fControleZip, {{QStringLiteral("controle.txt"), a.fControleTxt},
                                            {QStringLiteral("assinatura_controle.txt"), a.fAssinaturaControleTxt},

@@ -17,6 +17,9 @@ namespace tavir {
 
 class TdmAssinador;
 
+//! The sentence of a generation ("Gerar Documento") the system stopped.
+const QString &geracaoInterrompida();
+
 class TdmGerMidia
 {
 public:

@@ -483,7 +483,12 @@ void TrtCampo::setAsInteger(qint64 Value)
 long double TrtCampo::AsFloat() const
 {
     const QString s = AsString();
-    return s.isEmpty() ? 0 : textoParaFloat(s);
+    if (s.isEmpty())
+        return 0;
+    // A grouper's total the automatic calculations keep below zero is stored with its sign.
+    if (s.startsWith(QLatin1Char('-')) && s.size() > 1)
+        return -textoParaFloat(s.mid(1));
+    return textoParaFloat(s);
 }
 
 void TrtCampo::setAsFloat(long double Value)

@@ -1,6 +1,10 @@
 // TAVIR: starts the main data module over the user's database behind the splash screen and opens
 // the main window. "--sem-janela" starts without a window and reports what started;
 // "--sem-janela --importar ARQUIVO" also validates the record file and imports it into a new period;
+// "--sem-janela --exportar MOVIMENTO PASTA" writes the period's record files into the folder as the
+// export menu entry does; "--sem-janela --copiar MOVIMENTO PASTA" writes the period's backup archive
+// there and "--sem-janela --restaurar ARQUIVO" restores one (a period or taxpayer it repeats is
+// replaced or updated, as the import does);
 // "--captura-tela ARQUIVO" saves a picture of the main window after its first show and closes it
 // (the questions of the start are answered as a user who goes on and then leaves would);
 // "--versao" prints the program's version and ends. SIGTERM, SIGINT and SIGHUP stop the running
@@ -10,12 +14,17 @@
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/dm.h"
+#include "forms/framework/frm_gen_form.h"
 #include "forms/framework/frm_gen_relatorio.h"
 #include "forms/framework/msg_espera.h"
 #include "generation/contexto_validacao.h"
 #include "layout/contexto_zet.h"
+#include "generation/exportacao_arquivo.h"
+#include "periods/operacoes_movimento.h"
 #include "periods/substituicao_movimento.h"
 #include "reading/importacao_arquivo.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogo_check.h"
@@ -30,11 +39,14 @@
 #include "util/file_version_information.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -134,18 +146,160 @@ int importaArquivo(tavir::TDM &dm, const QString &arquivo)
     return 0;
 }
 
+//! What a start without a window is asked to do after it started.
+struct TComandoSemJanela
+{
+    enum class Tipo { Nenhum, Importar, Exportar, Copiar, Restaurar } tipo = Tipo::Nenhum;
+    QString arquivo;
+    int movimento = 0;
+
+    //! The sentence of the command the system stopped (the start's when there is none).
+    QString interrompido() const
+    {
+        switch (tipo) {
+        case Tipo::Importar:
+            return importacaoInterrompida();
+        case Tipo::Exportar:
+            return tavir::exportacaoInterrompida();
+        case Tipo::Copiar:
+            return tavir::copiaInterrompida();
+        case Tipo::Restaurar:
+            return tavir::restauracaoInterrompida();
+        case Tipo::Nenhum:
+            break;
+        }
+        return QStringLiteral("O início do TAVIR foi interrompido: o sistema pediu o encerramento do TAVIR.");
+    }
+};
+
 // A request to end that came during the start: the start finished its step in order and the
 // program ends here, saying so, with the code of a start that did not complete.
-bool inicioInterrompido(const QString &importar)
+bool inicioInterrompido(const TComandoSemJanela &comando)
 {
     if (!tavir::encerramentoPedido())
         return false;
-    escreve(importar.isEmpty() ? QStringLiteral("O início do TAVIR foi interrompido: o sistema pediu o encerramento do TAVIR.")
-                               : importacaoInterrompida());
+    escreve(comando.interrompido());
     return true;
 }
 
-int semJanela(int argc, char **argv, const QString &importar)
+// Opens the period for a command; false, said, when it cannot be opened.
+bool abreMovimento(tavir::TDM &dm, int movimento)
+{
+    if (movimento <= 0 || !tavir::TOperacoesMovimento(dm).AbrirMovimento(movimento) || dm.MovimentoAberto() != movimento) {
+        escreve(QStringLiteral("Erro: o movimento %1 não pôde ser aberto.").arg(movimento));
+        return false;
+    }
+    return true;
+}
+
+// Writes the period's record files into the folder; 0 when every file is written and valid.
+int exportaMovimento(tavir::TDM &dm, int movimento, const QString &pasta)
+{
+    if (!abreMovimento(dm, movimento))
+        return 1;
+    int rc = 1;
+    {
+        tavir::TExportacaoArquivo exportacao(dm);
+        tavir::TOpcoesExportacao o;
+        o.Arquivo = exportacao.nomeArquivoPrincipal(pasta);
+        o.EhUmaExportacao = true;
+        o.Mensagem = [](const QString &texto, const QString &) { escreve(texto); };
+        QString ultimo;
+        // Each step once, not each count of lines it reports.
+        o.Progresso = [&ultimo](int, const QString &texto) {
+            const QString passo = texto.section(QLatin1Char(':'), 0, 0);
+            if (passo != ultimo)
+                escreve(ultimo = passo);
+        };
+        o.OnCriticas = [](tavir::TValidadorZET &v, const QString &a) {
+            for (const tavir::TLinhaCriticaExportacao &l : tavir::linhasCriticasExportacao(v, a, 100))
+                escreve(QStringLiteral("Linha %1, registro %2, campo %3: %4").arg(l.linha).arg(l.registro, l.campo, l.mensagem));
+        };
+        const tavir::TResultadoExportacao r = exportacao.Executa(o);
+        if (r.Interrompido)
+            escreve(r.Erro);
+        for (const QString &a : r.Arquivos)
+            std::printf("Arquivo exportado: %s\n", a.toLocal8Bit().constData());
+        rc = r.Sucesso ? 0 : 1;
+    }
+    tavir::TOperacoesMovimento(dm).FecharMovimento();
+    return rc;
+}
+
+// Writes the period's backup archive into the folder; 0 when it is there whole.
+int copiaMovimento(tavir::TDM &dm, int movimento, const QString &pasta)
+{
+    QString periodo;
+    {
+        tavir::FbTransaction tr(dm.sqlCon.attachment(), tavir::FbTransaction::Scope::Autonomous);
+        tavir::FbStatement st(tr, QStringLiteral("select PERIODO_FISCAL from MOVIMENTO where MOVIMENTO = :M"));
+        st.setParameter(QStringLiteral("M"), tavir::FbValue(movimento));
+        tavir::FbResultSet rs = st.openCursor(tr);
+        if (rs.next())
+            periodo = rs.asText(0).trimmed();
+        rs.close();
+        tr.commit();
+    }
+    if (periodo.isEmpty()) {
+        escreve(QStringLiteral("Erro: o movimento %1 não existe.").arg(movimento));
+        return 1;
+    }
+    if (!QDir().mkpath(pasta)) {
+        escreve(QStringLiteral("Erro: não foi possível criar a pasta \"%1\".").arg(pasta));
+        return 1;
+    }
+    tavir::TDMCopiaSeguranca copia(dm);
+    QString ultimo;
+    copia.OnAcompanhaBackup = [&ultimo](tavir::TDMCopiaSeguranca &, const QString &etapa, int, int, int) {
+        if (etapa != ultimo)
+            escreve(ultimo = etapa);
+    };
+    QString nome, msg;
+    // Nobody to ask: an archive of the same name is replaced.
+    if (!copia.CriarCopia(movimento, periodo, pasta, nome, msg, true)) {
+        escreve(tavir::encerramentoPedido() ? msg : QStringLiteral("Erro: ") + msg);
+        return 1;
+    }
+    std::printf("Cópia de segurança gravada: %s.bkp\n", nome.toLocal8Bit().constData());
+    return 0;
+}
+
+// Restores a backup archive; 0 when the period is in the database.
+int restauraCopia(tavir::TDM &dm, const QString &arquivo)
+{
+    tavir::TDMCopiaSeguranca copia(dm);
+    QString ultimo;
+    copia.OnAcompanhaBackup = [&ultimo](tavir::TDMCopiaSeguranca &, const QString &etapa, int, int, int) {
+        if (etapa != ultimo)
+            escreve(ultimo = etapa);
+    };
+    copia.PreparaPastaMovimento = [&dm](const QString &pasta) { tavir::CopiaCdsLimposMovimento(dm.Pastas().instalacao, pasta, false); };
+    copia.Pergunta = [](const QString &pergunta) {
+        escreve(pergunta + QStringLiteral(" Sim"));
+        return true;
+    };
+    QString alvo;
+    try {
+        const tavir::TIdentificacaoCopia id = copia.IdentificacaoDoArquivo(arquivo);
+        alvo = copia.AjustaBackupVersaoAtual(id.Versao, id.Release, arquivo);
+    } catch (const tavir::TavirError &e) {
+        escreve(tavir::encerramentoPedido() ? e.message() : QStringLiteral("Erro: ") + e.message());
+        return 1;
+    }
+    QString msg;
+    const int r = copia.RestaurarCopia(alvo, msg, true, true, false, false);
+    // The upgraded working copy served its purpose.
+    if (alvo != arquivo)
+        QFile::remove(alvo);
+    if (r != tavir::TDMCopiaSeguranca::rrRestaurado && r != tavir::TDMCopiaSeguranca::rrRestauradoSemContribuinte) {
+        escreve(tavir::encerramentoPedido() ? msg : QStringLiteral("Erro: ") + msg);
+        return 1;
+    }
+    std::printf("Restaurado com sucesso: movimento %d.\n", copia.CodMovimentoNovo);
+    return 0;
+}
+
+int semJanela(int argc, char **argv, const TComandoSemJanela &comando)
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TAVIR"));
@@ -173,13 +327,13 @@ int semJanela(int argc, char **argv, const QString &importar)
     // A refused start has already said why; its exit code tells a calling script it did not start.
     if (!dm.DataModuleCreate())
         return 1;
-    if (inicioInterrompido(importar))
+    if (inicioInterrompido(comando))
         return 1;
     informaFaltasDoLeiaute(dm);
     // The generators of the validation context read the open period through the query module.
     tavir::TDMConsulta consulta(dm);
     resolvePendencias(dm, [](const QString &texto) { escreve(QStringLiteral("Erro: ") + texto); });
-    if (inicioInterrompido(importar))
+    if (inicioInterrompido(comando))
         return 1;
     tavir::TDMCombos combos(&dm);
     try {
@@ -188,7 +342,7 @@ int semJanela(int argc, char **argv, const QString &importar)
         escreve(QStringLiteral("Erro: ") + e.message());
         return 1;
     }
-    if (inicioInterrompido(importar))
+    if (inicioInterrompido(comando))
         return 1;
 
     tavir::TTabelaVersaoDados &versao = controle.ControleBaseDados.ControleCriacao().TabelaVersaoDados();
@@ -206,9 +360,20 @@ int semJanela(int argc, char **argv, const QString &importar)
     std::printf("  Listas de consulta: %d\n", int(combos.Listas().size()));
     // A script that reads the report sees it now, not when the program ends.
     std::fflush(stdout);
-    if (importar.isEmpty())
-        return 0;
-    return importaArquivo(dm, importar);
+    using Tipo = TComandoSemJanela::Tipo;
+    switch (comando.tipo) {
+    case Tipo::Importar:
+        return importaArquivo(dm, comando.arquivo);
+    case Tipo::Exportar:
+        return exportaMovimento(dm, comando.movimento, comando.arquivo);
+    case Tipo::Copiar:
+        return copiaMovimento(dm, comando.movimento, comando.arquivo);
+    case Tipo::Restaurar:
+        return restauraCopia(dm, comando.arquivo);
+    case Tipo::Nenhum:
+        break;
+    }
+    return 0;
 }
 
 // The caption of a dialog of the data module's kind.
@@ -404,23 +569,31 @@ int main(int argc, char **argv)
     // From the first instant: a request to end is noted and the program ends in order.
     tavir::instalaSinaisEncerramento();
     QString captura;
-    QString importar;
+    TComandoSemJanela comando;
     bool janela = true;
+    using Tipo = TComandoSemJanela::Tipo;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sem-janela") == 0)
             janela = false;
         else if (std::strcmp(argv[i], "--captura-tela") == 0 && i + 1 < argc)
             captura = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--importar") == 0 && i + 1 < argc)
-            importar = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--versao") == 0)
+            comando = {Tipo::Importar, QString::fromLocal8Bit(argv[++i]), 0};
+        else if (std::strcmp(argv[i], "--restaurar") == 0 && i + 1 < argc)
+            comando = {Tipo::Restaurar, QString::fromLocal8Bit(argv[++i]), 0};
+        else if ((std::strcmp(argv[i], "--exportar") == 0 || std::strcmp(argv[i], "--copiar") == 0) && i + 2 < argc) {
+            const Tipo tipo = std::strcmp(argv[i], "--exportar") == 0 ? Tipo::Exportar : Tipo::Copiar;
+            const int movimento = std::atoi(argv[i + 1]);
+            comando = {tipo, QString::fromLocal8Bit(argv[i + 2]), movimento};
+            i += 2;
+        } else if (std::strcmp(argv[i], "--versao") == 0)
             return versao(argc, argv);
     }
     registraContextoValidacao(janela);
     // Whatever escapes the program's own handling ends it with a word and an exit code, never
     // with an abort.
     try {
-        return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, importar);
+        return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, comando);
     } catch (const tavir::TavirError &e) {
         escreve(QStringLiteral("Erro: ") + e.message());
     } catch (const std::exception &e) {

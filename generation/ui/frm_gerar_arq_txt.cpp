@@ -1,6 +1,7 @@
 #include "generation/ui/frm_gerar_arq_txt.h"
 
 #include "platform/paths/app_paths.h"
+#include "platform/processes/sinal_encerramento.h"
 
 #include "database/datamodules/dm.h"
 #include "forms/framework/colecao_forms.h"
@@ -434,7 +435,14 @@ void TFrmGerarArqTXT::NavItemExportarClick()
     o.OnEstadoUF = [this](int i, QChar e) { estadoUF(i, e); };
     EdtArquivo->setEnabled(false);
     habilitaItens(false);
-    const TResultadoExportacao r = m_exportacao->Executa(o);
+    TResultadoExportacao r;
+    {
+        // A request to end waits for the run to stop at its next safe point and leave nothing.
+        const TTrabalhoEmCurso trabalho;
+        r = m_exportacao->Executa(o);
+    }
+    if (r.Interrompido)
+        lblProcessando->setText(r.Erro);
     habilitaItens(true);
     EdtArquivo->setEnabled(true);
     fResultadoExportacao = r.Sucesso;

@@ -719,18 +719,14 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
             EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 1);
             EXPECT_FALSE(QFileInfo::exists(destino->dm().PastaDoMovimento(m, s("032015"))));
         }
-        auto depois = todasAsLinhas(destino->dm());
-        // Keys the killed process drew for its new rows are not handed out again; all else is as before.
-        const auto semChavesGerais = [](QStringList l) {
-            l.removeIf([](const QString &c) {
-                return c.startsWith(s("GERACAO|")) || c.startsWith(s("ASSINATURA|")) || c.startsWith(s("TRANSMISSAO|"));
-            });
-            return l;
-        };
-        auto esperado = antes;
-        esperado[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(esperado.value(s("CONTROLEAUTOINCREMENTO")));
-        depois[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(depois.value(s("CONTROLEAUTOINCREMENTO")));
-        for (auto it = esperado.begin(); it != esperado.end(); ++it)
+        // The keys the killed process drew for its new rows (generations, signatures,
+        // transmissions) go back at the start, once: then everything is as before.
+        EXPECT_NE(todasAsLinhas(destino->dm()).value(s("CONTROLEAUTOINCREMENTO")), antes.value(s("CONTROLEAUTOINCREMENTO")))
+            << "the killed restore drew no key";
+        EXPECT_TRUE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+        EXPECT_FALSE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+        const auto depois = todasAsLinhas(destino->dm());
+        for (auto it = antes.begin(); it != antes.end(); ++it)
             EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
         EXPECT_TRUE(QFileInfo::exists(pastaAntiga));
     }

@@ -3,6 +3,7 @@
 #include "database/datamodules/dm.h"
 #include "maintenance/copia_seguranca.h"
 #include "platform/errors/errors.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -26,6 +27,8 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <optional>
 
 namespace tavir {
 
@@ -439,8 +442,10 @@ void TFrmCopiaSeguranca::NavItemNovoClick()
     ocupado(true);
     int erros = 0;
     int atual = 0;
+    // A request to end waits for the running copy to stop at its next table and leave nothing.
+    std::optional<TTrabalhoEmCurso> trabalho(std::in_place);
     try {
-        for (; atual < int(Modelo->Linhas.size()); ++atual) {
+        for (; atual < int(Modelo->Linhas.size()) && !encerramentoPedido(); ++atual) {
             TPeriodoCopia &l = Modelo->Linhas[size_t(atual)];
             cxGridDBTableView1->setCurrentIndex(Modelo->index(atual, 0));
             if (l.Marca) {
@@ -480,6 +485,10 @@ void TFrmCopiaSeguranca::NavItemNovoClick()
     c.OnAcompanhaBackup = nullptr;
     c.Pergunta = nullptr;
     ocupado(false);
+    trabalho.reset();
+    // The program is ending: no box to hold it up.
+    if (encerramentoPedido())
+        return;
     if (erros == 0)
         MessageBox(this, QStringLiteral("Cópia(s) de segurança finalizado com sucesso."), QStringLiteral("Informação"),
                    TIconeMensagem::Informacao);

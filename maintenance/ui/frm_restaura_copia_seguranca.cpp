@@ -5,6 +5,7 @@
 #include "forms/framework/msg_espera.h"
 #include "maintenance/copia_seguranca.h"
 #include "platform/errors/errors.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+
+#include <optional>
 
 namespace tavir {
 
@@ -701,7 +704,7 @@ void TFrmRestauraCopiaSeguranca::Comecar()
         cxProgressBar1->setValue(cxProgressBar1->value() + 1);
         if (AoRestaurarArquivo)
             AoRestaurarArquivo(i);
-        if (m_parar)
+        if (m_parar || encerramentoPedido())
             break;
         QApplication::processEvents();
     }
@@ -721,11 +724,14 @@ void TFrmRestauraCopiaSeguranca::NavItemRestaurarBackupsClick()
     m_erros = 0;
     m_parar = false;
     const QDateTime inicio = QDateTime::currentDateTime();
+    std::optional<TTrabalhoEmCurso> trabalho(std::in_place);
     try {
+        // A request to end waits for the running restore to stop at its next row and be undone.
         Comecar();
     } catch (const std::exception &e) {
         ++m_erros;
-        MessageBox(this, mensagemDe(e), t("Erro"), TIconeMensagem::Erro);
+        if (!encerramentoPedido())
+            MessageBox(this, mensagemDe(e), t("Erro"), TIconeMensagem::Erro);
     }
     const QDateTime fim = QDateTime::currentDateTime();
     const QString tempos = t("Início do processamento: ") + inicio.toString(t("dd/MM/yyyy hh:mm:ss")) + t("\r\n") +
@@ -745,6 +751,10 @@ void TFrmRestauraCopiaSeguranca::NavItemRestaurarBackupsClick()
     m_parar = false;
     if (TDM *d = dm())
         d->parou = false;
+    trabalho.reset();
+    // The program is ending: no box to hold it up.
+    if (encerramentoPedido())
+        return;
     MessageBox(this, m_resumo, t("Informação"), TIconeMensagem::Informacao);
 }
 

@@ -90,6 +90,12 @@ bool encerramentoPedido() noexcept
     return s_pedido != 0;
 }
 
+void paraSeEncerramentoPedido(const QString &pTexto)
+{
+    if (s_pedido != 0)
+        throw ETrabalhoInterrompido(pTexto);
+}
+
 TSinalEncerramento::TSinalEncerramento(std::function<void()> pAoPedido, QObject *pPai)
     : QObject(pPai), fAoPedido(std::move(pAoPedido))
 {

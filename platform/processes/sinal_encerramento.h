@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/errors/errors.h"
+
 #include <QObject>
 
 #include <functional>
@@ -19,6 +21,16 @@ void instalaSinaisEncerramento();
 void reinstalaSinaisEncerramento();
 //! Whether one of the three arrived since the program took them.
 bool encerramentoPedido() noexcept;
+
+//! Long work stopped at a safe point because the system asked the program to end; undone as a
+//! failure would be, and told with its own sentence, never in a box that would hold the end up.
+class ETrabalhoInterrompido : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
+//! At a safe point of long work: raises ETrabalhoInterrompido with pTexto when a request to end came.
+void paraSeEncerramentoPedido(const QString &pTexto);
 
 //! Turns the requests to end into a call in the event loop, where the program can close in order.
 //! One at a time; a request that came before it is called at the first turn of the event loop.

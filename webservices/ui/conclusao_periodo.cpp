@@ -9,6 +9,7 @@
 #include "media/assinador.h"
 #include "media/ger_midia.h"
 #include "platform/errors/errors.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 #include "util/checksum.h"
 #include "util/file_routines.h"
@@ -136,8 +137,20 @@ bool TConclusaoPeriodo::executa()
                                   .trimmed();
     const bool giam = obrigacao == QLatin1String("B") || obrigacao == QLatin1String("D") || obrigacao == QLatin1String("G") ||
                       obrigacao == QLatin1String("I");
+    // Asked by the system to end: the run stops between its stages, its files go and nothing of
+    // it is recorded.
+    const auto interrompido = [&](int pEstagio) {
+        if (!encerramentoPedido())
+            return false;
+        estagio(pEstagio, false, geracaoInterrompida());
+        return true;
+    };
     if (!TFrmGerarArqTXT::gerarArquivoParte1(&m_arquivos, false, giam, QString(), GrupoGeracao, AbaErros,
                                              m_parametros.ApenasOrigem, m_parametros.FiltroUF)) {
+        if (interrompido(0)) {
+            TFrmGerarArqTXT::gerarArquivoParte2();
+            return fim(false);
+        }
         m_exportacaoFalhou = true;
         estagio(0, false,
                 QStringLiteral("Erro na geração do arquivo. Utilize a funcionalidade 'Complementos\\Exportar' para "
@@ -149,11 +162,13 @@ bool TConclusaoPeriodo::executa()
     estagio(0, true, QStringLiteral("Arquivo texto gerado com sucesso"));
     status(QStringLiteral("Geração do arquivo texto realizada com sucesso."));
 
+    if (interrompido(1))
+        return fim(false);
     espera(QStringLiteral("Assinando o arquivo..."));
     TChecksum checksum;
     registraResumosTexto(m_arquivos, checksum);
     bool assinar = assinaSemPerguntar(m_parametros);
-    if (!assinar) {
+    if (!assinar && !encerramentoPedido()) {
         switch (MessageBox(nullptr, QStringLiteral("Deseja assinar com certificado digital?"),
                            QStringLiteral("Confirmação de Autenticação"), TIconeMensagem::Pergunta,
                            TBotoesMensagem::SimNaoCancelar)) {
@@ -193,6 +208,8 @@ bool TConclusaoPeriodo::executa()
             assinaturas.push_back(leDadosAssinatura(m_arquivos.getItem(i)->NomeArqInfInd()));
     }
 
+    if (interrompido(1))
+        return fim(false);
     espera(QStringLiteral("Gerando mídia..."));
     TFileVersionInformation versao;
     versao.GetInfo(QCoreApplication::applicationFilePath());

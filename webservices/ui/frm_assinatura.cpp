@@ -9,6 +9,7 @@
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/mostra_acao.h"
 #include "reading/arquivo_gerado.h"
@@ -422,6 +423,8 @@ void TFrmAssinatura::NavItemIniciarProcessamentoClick()
     grdUF->setEnabled(false);
     m_conclusao->SiglaSistema = SiglaSistema;
     try {
+        // A request to end waits for the run to stop between its stages.
+        const TTrabalhoEmCurso trabalho;
         m_concluiu = m_conclusao->executa();
     } catch (const std::exception &e) {
         // The run's own cleanup has removed its files; the message is the stage's.
@@ -437,6 +440,9 @@ void TFrmAssinatura::NavItemIniciarProcessamentoClick()
     NavItemIniciarProcessamento->setEnabled(true);
     TfrmMsgEsperaContextoValidacao::HideMsgEspera();
     m_executando = false;
+    // The program is ending: no box to hold it up.
+    if (encerramentoPedido())
+        return;
     // A run that did not end is said as such, with its reason, once.
     if (m_concluiu) {
         MessageBox(this, faTxt("Processo finalizado!"), QString(), TIconeMensagem::Informacao);

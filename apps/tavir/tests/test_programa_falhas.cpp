@@ -1,8 +1,9 @@
 // The installed program meets the faults of a user's machine as they come: a data disk that is
 // full at the start or fills during an import (a small tmpfs of the test's own, or where it cannot
 // mount one the full-disk shim preloaded into the program), the same with /tmp on that disk and no
-// runtime folder, SIGTERM, SIGINT and SIGHUP at each step of a start and of an import, what a
-// killed run left in the temporary folder, and bytes no record file may carry.
+// runtime folder, SIGTERM, SIGINT and SIGHUP at each step of a start and of an import, SIGTERM and
+// SIGINT at each step of an export and of a restore, what a killed run left in the temporary
+// folder, and bytes no record file may carry.
 
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "apps/tavir/tests/programa_instalado.h"
@@ -412,6 +413,144 @@ TEST(ProgramaTavirFalhas, SinalDuranteAImportacaoDesfazEAvisa)
             EXPECT_EQ(depois.codigo, 0) << texto(depois);
             EXPECT_EQ(contagens(banco), antes);
         }
+}
+
+//! The period a headless import reported, 0 when it did not.
+int movimentoImportado(const Saida &r)
+{
+    const QRegularExpressionMatch m = QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(r.saida);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+//! Every file of a folder, hidden ones too, with its bytes' digest.
+QStringList arquivosCom(const QString &pasta)
+{
+    QStringList out;
+    const QDir d(pasta);
+    for (const QString &n : d.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        QFile f(d.filePath(n));
+        out << n + QLatin1Char('=') + (f.open(QIODevice::ReadOnly) ? QString::number(qHash(f.readAll())) : s("?"));
+    }
+    return out;
+}
+
+//! As contagens, in a few queries: the counts of a hundred tables side by side in each.
+QStringList contagensDeUmaVez(const QString &banco)
+{
+    const QStringList tabelas = consulta(banco, s("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                                   "and RDB$VIEW_BLR is null order by 1"));
+    QStringList out;
+    for (qsizetype inicio = 0; inicio < tabelas.size(); inicio += 100) {
+        const QStringList parte = tabelas.mid(inicio, 100);
+        QStringList colunas;
+        for (const QString &t : parte)
+            colunas << s("(select count(*) from %1)").arg(t);
+        const QStringList n = consulta(banco, s("select ") + colunas.join(u',') + s(" from RDB$DATABASE")).value(0).split(u'|');
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            out << parte[i] + QLatin1Char('=') + n.value(i);
+    }
+    return out;
+}
+
+//! The key counters, as rows: a stopped run gives back every key it drew.
+QStringList contadores(const QString &banco)
+{
+    return consulta(banco, s("select trim(TABELA) || '|' || trim(CAMPO) || '|' || VALOR from CONTROLEAUTOINCREMENTO order by 1"));
+}
+
+// A request to end as an export starts and between its files, into a folder that already holds
+// the period's files from an earlier export: the export stops, says so and ends with code 1; the
+// earlier files are as they were, no partial stays beside them, the database is as before, and
+// the next export writes every file. The period has fourteen substitute states: fifteen files.
+TEST(ProgramaTavirFalhas, SinalDuranteAExportacaoNaoDeixaNadaEGuardaOsArquivosAnteriores)
+{
+    QStringList opcoes{s("--semente"), s("9"), s("--mes"), s("7")};
+    for (const char *uf : {"SP", "RJ", "MG", "PR", "SC", "RS", "BA", "CE", "GO", "PA", "MS", "MT", "ES", "DF"})
+        opcoes << s("--uf-substituta") << s(uf);
+    const QString arquivo = geraArquivo(s("sinal_exportacao.txt"), opcoes);
+    const QString dados = tempDir() + s("/sinal_exportacao");
+    QDir(dados).removeRecursively();
+    const QProcessEnvironment env = ambientePrograma(dados, tempDir() + s("/tmp_falhas"));
+    const Saida importacao = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, env);
+    const int m = movimentoImportado(importacao);
+    ASSERT_GT(m, 0) << texto(importacao);
+    const QString pasta = dados + s("/Exportados");
+    const QStringList exporta{s("--sem-janela"), s("--exportar"), QString::number(m), pasta};
+    const Saida primeira = executaPrograma(s(TAVIR_PROGRAMA), exporta, env);
+    ASSERT_EQ(primeira.codigo, 0) << texto(primeira);
+    ASSERT_EQ(primeira.saida.count(s("Arquivo exportado: ")), 15) << texto(primeira);
+    const QStringList anteriores = arquivosCom(pasta);
+    ASSERT_EQ(anteriores.size(), 15) << anteriores.join(u' ').toStdString();
+    const QString banco = dados + s("/TAVIR.fdb");
+    const QStringList antes = contagensDeUmaVez(banco);
+    const Sinal sinais[] = {kSinais[0], kSinais[1]};
+    // Before the first step; as the first file is written; once it is written and validated.
+    for (const Sinal &sinal : sinais)
+        for (const char *quando : {"Listas de consulta", "Processando", "Arquivo validado."}) {
+            SCOPED_TRACE(std::string(sinal.nome) + " em " + quando);
+            const Saida r = sinalizaEm(exporta, env, quando, sinal.numero);
+            semAbortoNemTextoDoBanco(r);
+            EXPECT_EQ(r.codigo, 1) << texto(r);
+            EXPECT_TRUE(r.saida.contains(s("A exportação foi interrompida: o sistema pediu o encerramento do TAVIR."))) << texto(r);
+            EXPECT_FALSE(r.saida.contains(s("Arquivo exportado: "))) << texto(r);
+            EXPECT_FALSE(r.saida.contains(s("Não foi possível exportar"))) << texto(r);
+            EXPECT_EQ(arquivosCom(pasta).join(u' ').toStdString(), anteriores.join(u' ').toStdString());
+            EXPECT_EQ(contagensDeUmaVez(banco), antes);
+            EXPECT_EQ(arquivosTemp(dados), QStringList{});
+        }
+    const Saida depois = executaPrograma(s(TAVIR_PROGRAMA), exporta, env);
+    EXPECT_EQ(depois.codigo, 0) << texto(depois);
+    EXPECT_EQ(depois.saida.count(s("Arquivo exportado: ")), 15) << texto(depois);
+}
+
+// A request to end at each step of a restore of a new taxpayer's period: the restore is undone,
+// says so and ends with code 1; the database is as before, every key it drew given back, nothing
+// of it left in the data folder, and the next start restores the archive whole.
+TEST(ProgramaTavirFalhas, SinalDuranteARestauracaoDesfazEDevolveAsChaves)
+{
+    const QString base = geraArquivo(s("sinal_base.txt"), {s("--linhas"), s("300"), s("--semente"), s("2"), s("--mes"), s("3")});
+    const QString arquivo = geraArquivo(s("sinal_restauracao.txt"), {s("--linhas"), s("60000"), s("--semente"), s("9"), s("--mes"), s("7")});
+    // The archive, made by the program from the period it imported in a data folder of its own.
+    const QString origem = tempDir() + s("/sinal_restauracao_origem");
+    QDir(origem).removeRecursively();
+    const QProcessEnvironment envOrigem = ambientePrograma(origem, tempDir() + s("/tmp_falhas"));
+    const int m = movimentoImportado(executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, envOrigem));
+    ASSERT_GT(m, 0);
+    const Saida copia = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--copiar"), QString::number(m), origem + s("/Copias")}, envOrigem);
+    ASSERT_EQ(copia.codigo, 0) << texto(copia);
+    const QRegularExpressionMatch gravada = QRegularExpression(s("Cópia de segurança gravada: (.+\\.bkp)")).match(copia.saida);
+    ASSERT_TRUE(gravada.hasMatch()) << texto(copia);
+    const QString bkp = gravada.captured(1).trimmed();
+
+    const QString dados = tempDir() + s("/sinal_restauracao");
+    QDir(dados).removeRecursively();
+    const QProcessEnvironment env = ambientePrograma(dados, tempDir() + s("/tmp_falhas"));
+    const Saida inicio = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), base}, env);
+    ASSERT_GT(movimentoImportado(inicio), 0) << texto(inicio);
+    const QString banco = dados + s("/TAVIR.fdb");
+    const QStringList antes = contagensDeUmaVez(banco), chaves = contadores(banco);
+    const QStringList pastas = QDir(dados + s("/Dados")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList restaura{s("--sem-janela"), s("--restaurar"), bkp};
+    const Sinal sinais[] = {kSinais[0], kSinais[1]};
+    for (const Sinal &sinal : sinais)
+        for (const char *quando : {"Restaurando cópia de segurança das tabelas internas", "Restaurando dados de MOVIMENTO",
+                                   "Restaurando dados de T309_DOCNFITEM"}) {
+            SCOPED_TRACE(std::string(sinal.nome) + " em " + quando);
+            const Saida r = sinalizaEm(restaura, env, quando, sinal.numero);
+            semAbortoNemTextoDoBanco(r);
+            EXPECT_EQ(r.codigo, 1) << texto(r);
+            EXPECT_TRUE(r.saida.contains(s("A restauração foi interrompida: o sistema pediu o encerramento do TAVIR."))) << texto(r);
+            EXPECT_FALSE(r.saida.contains(s("Restaurado com sucesso"))) << texto(r);
+            EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTOPENDENTE")), QStringList{s("0")}) << texto(r);
+            EXPECT_EQ(contagensDeUmaVez(banco), antes);
+            EXPECT_EQ(contadores(banco), chaves);
+            EXPECT_EQ(QDir(dados + s("/Dados")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), pastas);
+            EXPECT_EQ(arquivosTemp(dados), QStringList{});
+        }
+    const Saida depois = executaPrograma(s(TAVIR_PROGRAMA), restaura, env);
+    EXPECT_EQ(depois.codigo, 0) << texto(depois);
+    EXPECT_TRUE(depois.saida.contains(s("Restaurado com sucesso: movimento"))) << texto(depois);
+    EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTO")), QStringList{s("2")});
 }
 
 // A byte no record file may carry is refused with the critique of its line, record, field and

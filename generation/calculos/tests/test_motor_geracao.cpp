@@ -173,3 +173,56 @@ TEST_F(MotorGeracao, ARefusedDeletionTemplateIsAConfigurationErrorAndCleansNothi
         EXPECT_EQ(retrato(m), antes);
     }
 }
+
+// A grouper whose total falls below zero keeps its sign in the generated field. The installed
+// layout's groupers sum validated amounts that are never negative, so a variant of it compiled
+// here sums the partial accounting values of each CFOP with their sign changed: 8040's VL_CONT is
+// then the negative total, where the positive layout gives 115.00 and 50.00.
+TEST_F(MotorGeracao, AGroupersTotalBelowZeroKeepsItsSignThroughTheEngine)
+{
+    const QString pasta = tempDir() + s("/leiaute_agrupador_negativo");
+    QDir(pasta).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(pasta + s("/xml")));
+    const QDir origem(s(TAVIR_LAYOUT_TESTE_XML));
+    for (const QString &nome : origem.entryList(QDir::Files)) {
+        QFile f(origem.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+        QByteArray conteudo = f.readAll();
+        if (nome == QLatin1String("campo.xml")) {
+            const QByteArray soma = "<nome>CFOP_VL_CONT</nome>\r\n       <chave>E025.CFOP</chave>\r\n"
+                                    "       <chavepai>0000.DT_INI@DT_FIN</chavepai>\r\n       <soma>E025.VL_CONT_P</soma>";
+            ASSERT_EQ(conteudo.count(soma), 1) << "the grouper of 8040.VL_CONT is not where it was";
+            QByteArray negativa = soma;
+            negativa.replace("<soma>E025.VL_CONT_P</soma>", "<soma>0 - E025.VL_CONT_P</soma>");
+            conteudo.replace(soma, negativa);
+        }
+        if (nome == QLatin1String("regrasgeracao.xml")) {
+            // Nothing else of 8040 reads the total: its other amounts are 0.
+            for (const QByteArray &expressao : {QByteArray("<valor>8040.VL_TE_CFOP - 8040.VL_CONT</valor>"),
+                                                QByteArray("<valorultimoregistro>8040.VL_CONT - 8040.VL_TE_CFOP - 8040.VL_TS_CFOP</valorultimoregistro>")}) {
+                ASSERT_EQ(conteudo.count(expressao), 1) << expressao.constData();
+                conteudo.replace(expressao, expressao.startsWith("<valor>") ? QByteArray("<valor>0</valor>")
+                                                                            : QByteArray("<valorultimoregistro>0</valorultimoregistro>"));
+            }
+        }
+        QFile g(pasta + s("/xml/") + nome);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly) && g.write(conteudo) == conteudo.size());
+    }
+    // The tool's own folder gives the cipher key, as in the build.
+    QProcess ferramenta;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s("TAVIR_HOME"), QFileInfo(s(TAVIR_GERA_CONTEXTO)).absolutePath());
+    ferramenta.setProcessEnvironment(env);
+    ferramenta.start(s(TAVIR_GERA_CONTEXTO), {pasta + s("/xml"), pasta + s("/plano"), pasta + s("/cifrado")});
+    ASSERT_TRUE(ferramenta.waitForFinished(120000));
+    ASSERT_EQ(ferramenta.exitCode(), 0) << ferramenta.readAllStandardError().constData();
+
+    const int m = periodo();
+    TValidadorZET validador;
+    TcaMotorGeracao motor(dm(), validador, pasta + s("/plano"), false);
+    ASSERT_TRUE(motor.executar()) << motor.Erros().join(QLatin1Char('\n')).toStdString();
+    const QString a = apelido("8040");
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select %1_CFOP || ';' || %1_VL_CONT from %2 where T000_MOVIMENTO = %3 order by %1_CFOP")
+                                   .arg(a, tabela("8040"), m_(m))),
+              (QStringList{s("1102;-115.00"), s("5102;-50.00")}));
+}

@@ -12,10 +12,12 @@
 #include "reports/criticas/rpt_criticas_exportacao.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 
 #include <QLineEdit>
 #include <QApplication>
+#include <QTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QProcess>
@@ -140,6 +142,38 @@ TEST_F(JanelaExportacao, ExportarMostraAsMensagens)
         tela.save(qEnvironmentVariable("TAVIR_TELA"));
     // No file of a run with critiques stays.
     EXPECT_TRUE(QDir(QFileInfo(f.EdtArquivo->text()).path()).entryList({s("*.parcial")}, QDir::Files).isEmpty());
+}
+
+// The system asks the program to end while the window exports: the request waits for the export,
+// which stops at its next step without a box and leaves no file nor partial; then the window's
+// close is called once.
+TEST_F(JanelaExportacao, PedidoDeEncerramentoDuranteAExportacaoNaoDeixaArquivoEDepoisFecha)
+{
+    const int m = importa(8, 2022, false);
+    ASSERT_GT(m, 0);
+    abre(m);
+    regrasDoTeste();
+    TFrmGerarArqTXT &f = abreForm();
+    const QString pasta = QFileInfo(f.EdtArquivo->text()).path();
+    const QStringList antes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    TPedidoEncerramentoTeste pedido;
+    // As the first file is being written; the window turns inside each step of the progress.
+    QTimer t;
+    t.setInterval(0);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (f.lblProcessando->text().startsWith(s("Processando")))
+            pedido.pede();
+    });
+    caixas.clear();
+    t.start();
+    f.NavItemExportar->trigger();
+    t.stop();
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_EQ(f.lblProcessando->text(), s("A exportação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), antes);
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 // The grid shows the first 100001 critiques, by line; the detail of a critique without a field

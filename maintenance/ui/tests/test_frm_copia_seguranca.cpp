@@ -12,6 +12,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "util/ini_file.h"
@@ -232,6 +233,34 @@ TEST_F(JanelaCopiaSeguranca, DoisPeriodosMarcadosUmFalhaEOsStatusDizemPorque)
     form->NavItemNovoClick();
     EXPECT_EQ(celula(a, TModeloPeriodosCopia::Status), s("Operação cancelada pelo usuário"));
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Cópia(s) de segurança finalizado com sucesso."));
+}
+
+// The system asks the program to end while the window writes the first of two archives: the
+// request waits for the copy, which stops at its next table, leaves no archive nor partial and
+// shows no box; the other period is not copied, and the window's close is called once.
+TEST_F(JanelaCopiaSeguranca, PedidoDeEncerramentoDuranteACopiaNaoDeixaArquivoEDepoisFecha)
+{
+    abre();
+    const QString pasta = QDir::fromNativeSeparators(form->edtDiretorio->text());
+    for (TPeriodoCopia &l : form->Modelo->Linhas)
+        l.Marca = true;
+    TPedidoEncerramentoTeste pedido;
+    // As the first of the layout's tables goes into the archive, after the internal ones.
+    int entradas = 0;
+    copia->AoIniciarEntrada = [&](const QString &) {
+        if (++entradas == int(TDMCopiaSeguranca::EtapasInternas().size()) + 1)
+            pedido.pede();
+    };
+    caixas.clear();
+    form->NavItemNovoClick();
+    copia->AoIniciarEntrada = nullptr;
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_EQ(celula(0, TModeloPeriodosCopia::Status), s("A cópia de segurança foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(QDir(fixture->dm().Pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 // A period whose largest table does not fit in the data folder's Temp (on a disk of its own) is

@@ -16,6 +16,7 @@
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/laco_janela.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -275,6 +276,45 @@ TEST_F(JanelaRestauracao, PararDuranteOPrimeiroDeixaOsOutrosAguardando)
     EXPECT_TRUE(form->UltimoResumo().startsWith(s("Processo de restauração de cópias de segurança finalizado, pelo usuário, sem erros!\r\n")))
         << form->UltimoResumo().toStdString();
     EXPECT_TRUE(caixas.contains(s("Após a realização desse registro o processo será parado."))) << caixas.join(s(" / ")).toStdString();
+}
+
+// The system asks the program to end while the window restores the first of three archives: the
+// request waits for the restore, which stops at its next row and is undone, without a box; the
+// others stay waiting, nothing of the first is in the database, and the window's close is called
+// once the restore has unwound.
+TEST_F(JanelaRestauracao, PedidoDeEncerramentoDuranteARestauracaoDesfazEDepoisFecha)
+{
+    const QStringList a = arquivos({s("a.bkp"), s("b.bkp"), s("c.bkp")});
+    abre(QFileInfo(a[0]).absolutePath());
+    marcaTodos();
+    simParaTodos();
+    const auto periodos = [this] {
+        FbTransaction tr(fixture->dm().sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, s("select list(MOVIMENTO || ':' || STATUS) from MOVIMENTO"));
+        FbResultSet rs = st.openCursor(tr);
+        const QString r = rs.next() ? rs.asText(0) : QString();
+        rs.close();
+        tr.commit();
+        return r;
+    };
+    const QString antes = periodos();
+    TPedidoEncerramentoTeste pedido;
+    // As the first of the layout's tables is written.
+    copia->AoGravarTabela = [&](const QString &pTabela) {
+        if (pTabela.startsWith(s("T1")))
+            pedido.pede();
+    };
+    caixas.clear();
+    form->NavItemRestaurarBackups->trigger();
+    copia->AoGravarTabela = nullptr;
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_EQ(form->Modelo->Linhas[0].Status, s("A restauração foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_EQ(form->Modelo->Linhas[1].Status, s("Aguardando"));
+    EXPECT_EQ(form->Modelo->Linhas[2].Status, s("Aguardando"));
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+    EXPECT_EQ(periodos(), antes);
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 TEST_F(JanelaRestauracao, UmArquivoRecusadoNaAdmissaoMostraARecusaComoStatus)

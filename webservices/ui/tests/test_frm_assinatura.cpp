@@ -13,6 +13,7 @@
 #include "reports/engine/relatorio.h"
 #include "webservices/ui/conclusao_periodo.h"
 #include "webservices/ui/frm_transmissao.h"
+#include "tools/testsupport/pedido_encerramento.h"
 
 #include <QLabel>
 #include <QGroupBox>
@@ -409,6 +410,37 @@ TEST_F(FrmAssinaturaAssinada, AssinadaQuandoORespondeSim)
     EXPECT_TRUE(painelAssinatura.startsWith(s("Assinado: "))) << painelAssinatura.toStdString();
     EXPECT_GT(painelAssinatura.size(), 12);
     confereConcluido(m);
+}
+
+// The system asks the program to end while the run asks whether to sign: the run stops before the
+// capsule is made, its stage says so, no box holds the close up, nothing is recorded nor left, and
+// the window's close is called once the run has unwound.
+TEST_F(FrmAssinaturaAssinada, PedidoDeEncerramentoParaAntesDaCapsulaENadaGrava)
+{
+    const int m = periodoExportavel();
+    mecanismo("L");
+    TPedidoEncerramentoTeste pedido;
+    const TRespondedorMensagens anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.texto;
+        if (p.texto == s("Deseja assinar com certificado digital?")) {
+            pedido.pede();
+            return TRespostaMensagem::Nao;
+        }
+        return p.botoes == TBotoesMensagem::SimNao ? TRespostaMensagem::Nao : TRespostaMensagem::Ok;
+    });
+    caixas.clear();
+    janela = abre();
+    janela->NavItemIniciarProcessamentoClick();
+    setRespondedorMensagens(anterior);
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+    EXPECT_FALSE(janela->Concluiu());
+    EXPECT_EQ(estagio(*janela, 0), s("ok|Arquivo texto gerado com sucesso"));
+    EXPECT_EQ(estagio(*janela, 1), s("erro|A geração do documento foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    EXPECT_EQ(caixas, QStringList{s("Deseja assinar com certificado digital?")});
+    confereNadaGravado(m);
+    EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
+    EXPECT_EQ(pedido.fechos(), 1);
 }
 
 // "Cancelar": stage 1 says so and nothing is recorded; the window stays open.
