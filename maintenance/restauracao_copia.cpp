@@ -558,7 +558,10 @@ public:
                 m_indicador = j;
         }
         m_valores.resize(size_t(colunas.size()));
-        m_lote = std::make_unique<FbInsertBatch>(tr, pTabela, colunas);
+        // One row a statement: inside an EXECUTE BLOCK of many rows the engine spends about a
+        // third more CPU on each row than through the plain prepared INSERT, and a restore is
+        // nearly all the engine's work.
+        m_lote = std::make_unique<FbInsertBatch>(tr, pTabela, colunas, kLinhasPorInsercao);
         m_lote->onRowError = [this](qint64 pLinha, const QString &, const EDatabaseError &) { m_linhaRecusada = pLinha; };
     }
 
@@ -590,6 +593,7 @@ public:
 
 private:
     static constexpr int kMovimento = -2;
+    static constexpr int kLinhasPorInsercao = 1;
     FbTransaction &m_tr;
     int m_movimento;
     std::vector<int> m_origem;

@@ -38,8 +38,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tavir {
 
@@ -101,6 +103,9 @@ const QString kAvisoSubstituicao = QStringLiteral(
     "\"Importação\"  substitui as informações  \rdeste  movimento,  caso  queira  resguardar  estas informações para \r"
     "posterior recuperação cancele  a  \"Importação\",  faça  uma cópia de \rsegurança  do  movimento  em  questão  e  "
     "retorne  para a função de \r\"Importação\".\r");
+
+const QString kArquivoAlterado =
+    QStringLiteral("O arquivo foi alterado depois de validado. Importe-o novamente para que seja validado como está agora.");
 
 // The first row of the new period's identification opens the dataset of every table under it
 // (about fifty), whose statements are prepared on their first opening: that would hold a window's
@@ -318,6 +323,9 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     } else if (pOpcoes.CedeVez) {
         validador.OnLeuRegistro = [&](TInterfaceRegistro *) { cedeVez(); };
     }
+    // The import pass reads the validated file again without checking it: this pass keeps the
+    // sum of the bytes it checked, which that one's must equal.
+    validador.setSomaBytesLidos(!pOpcoes.SoValidar);
     progresso(QStringLiteral("Lendo arquivo..."));
     try {
         res.Valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
@@ -356,6 +364,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     }
     if (pOpcoes.SoValidar)
         return res;
+    const std::pair<quint32, quint64> bytesValidados = validador.BytesLidos();
 
     // The taxpayer and a period that the file replaces.
     // editar: the existing taxpayer is rewritten from the file; atualizar: its indicators are too
@@ -378,6 +387,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     }
     if (res.MovimentoSubstituido > 0 && !pergunta(kAvisoSubstituicao)) {
         res.Cancelado = true;
+        return res;
+    }
+    // Changed while the questions waited: nothing is written.
+    if (static_cast<quint64>(std::max<qint64>(QFileInfo(pOpcoes.Arquivo).size(), 0)) != bytesValidados.second) {
+        res.Erro = kArquivoAlterado;
         return res;
     }
 
@@ -506,12 +520,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         if (pOpcoes.CedeVez)
             preparaDataSetsIdentificacao(m_dm, m, cedeVezSeDemorou);
         dados.ExecutandoCalculosAutomaticos = true;
-        // Nothing reads an accumulator by name after the pass, and those no rule reads grew with
-        // the file (about 75 bytes a line): only the ones the rules read are kept.
-        validador.setSoAgrupadoresLidosNosCalculos(true);
+        // The validation pass checked these very bytes: this pass only reads them into the
+        // records, and its sum of them must be the validated one.
         bool valido = false;
         try {
-            valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
+            valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, true);
         } catch (const std::exception &) {
             dados.ExecutandoCalculosAutomaticos = false;
             if (!falha.isEmpty())
@@ -526,6 +539,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             throw TavirError(c ? QStringLiteral("Linha %1, registro %2: %3").arg(c->NumLinhaArquivo()).arg(c->IdRegistro(), c->MensagemErro())
                                : QStringLiteral("O arquivo não passou na validação durante a importação."));
         }
+        if (validador.BytesLidos() != bytesValidados)
+            throw TavirError(kArquivoAlterado);
         if (!b0.MovimentoCriado() || m_dm.MovimentoAberto() != m)
             throw TavirError(QStringLiteral("O arquivo não criou o movimento: o bloco 0 não foi importado."));
         res.RegistrosNaoIncorporados = despacho.RegistrosNaoIncorporados.mid(2).trimmed();

@@ -1,6 +1,7 @@
 #include "rules/file_csv.h"
 #include "rules/file_csv_p.h"
 
+#include "platform/crc/crc32.h"
 #include "platform/text/win1252.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,10 @@ void TFileTextCSV::lerBloco(bool pCederVez)
     // Only the blocks read in order tell the file's encoding (not those a seek reads again).
     if (lidos > 0 && fFilePosition == static_cast<quint64>(fDetectorUtf8.bytesLidos()))
         fDetectorUtf8.alimenta(QByteArrayView(fBufferBytes.constData(), lidos));
+    if (fSomando && lidos > 0 && fFilePosition == fBytesSomados) {
+        fSomaBytes = crc::ofBytes(fBufferBytes.constData(), lidos, fSomaBytes);
+        fBytesSomados += static_cast<quint64>(lidos);
+    }
     // A UTF-8 byte-order mark is no text of the first line (the detector has seen it).
     if (fFilePosition == 0 && lidos >= 3 && std::memcmp(fBufferBytes.constData(), "\xEF\xBB\xBF", 3) == 0)
         fBufP = fBufwIni = 3;
@@ -163,6 +168,18 @@ void TFileTextCSV::lerBloco(bool pCederVez)
 }
 
 void TFileTextCSV::readBufferTo() { lerBloco(false); }
+
+void TFileTextCSV::ligaSomaBytes()
+{
+    if (fSomando)
+        return;
+    fSomando = true;
+    // The first block, read when the file was opened, counts when nothing moved the reader since.
+    if (fBytesSomados == 0 && fFilePosition == static_cast<quint64>(fTamBuf) && fTamBuf > 0) {
+        fSomaBytes = crc::ofBytes(fBufferBytes.constData(), fTamBuf, 0);
+        fBytesSomados = static_cast<quint64>(fTamBuf);
+    }
+}
 
 bool TFileTextCSV::proximoBloco()
 {

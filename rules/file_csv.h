@@ -202,6 +202,12 @@ public:
     void readBufferTo();
     //! Size in bytes of a file (opened read-only); raises EInOutError when it cannot be opened.
     static quint64 FileSizeEx(const QString &pFileName);
+    //! From now on keeps the CRC-32 of the bytes read in order from the file's start, the block
+    //! already read included (off by default: a plain read pays nothing for it).
+    void ligaSomaBytes();
+    //! The CRC-32 of the bytes read in order from the start, and how many (0 while off).
+    quint32 SomaBytes() const { return fSomaBytes; }
+    quint64 BytesSomados() const { return fBytesSomados; }
 
 protected:
     //! Field 1 (the record id) of the line being split: pLen Windows-1252 bytes at pBegin. The
@@ -264,6 +270,9 @@ private:
     //! Whether the file's bytes are UTF-8, told from the blocks read in order.
     text::DetectorUtf8 fDetectorUtf8;
     bool fUtf8Indicado = false;
+    bool fSomando = false;
+    quint32 fSomaBytes = 0;
+    quint64 fBytesSomados = 0;
 };
 
 //! Reader of record lines held in a string list (not owned; it must outlive the reader).

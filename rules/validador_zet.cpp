@@ -451,6 +451,10 @@ bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QString &pArqu
         throw;
     }
     m_arqCSV = leitor.get();
+    auto *texto = static_cast<TFileTextCSV *>(leitor.get());
+    m_bytesLidos = {0, 0};
+    if (m_somaBytesLidos)
+        texto->ligaSomaBytes();
     m_releitura = std::make_unique<ReleituraChaves>(pArquivo, separador());
     struct Fim
     {
@@ -458,6 +462,8 @@ bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QString &pArqu
         ~Fim() { v.m_releitura.reset(); }
     } fim{*this};
     const bool r = executarValidacao(pLerArquivoJaValidado);
+    if (m_somaBytesLidos)
+        m_bytesLidos = {texto->SomaBytes(), texto->BytesSomados()};
     m_arqCSV = nullptr;
     return r;
 }

@@ -143,6 +143,13 @@ public:
     //! calculation engine reads them by name and keeps them all). Off by default.
     bool SoAgrupadoresLidosNosCalculos() const { return m_soLidosNosCalculos; }
     void setSoAgrupadoresLidosNosCalculos(bool pSo) { m_soLidosNosCalculos = pSo; }
+    //! File runs keep the CRC-32 of the bytes they read in order from the file's start, for a
+    //! caller that reads the same file again and must know it unchanged. Off by default.
+    bool SomaBytesLidos() const { return m_somaBytesLidos; }
+    void setSomaBytesLidos(bool pSoma) { m_somaBytesLidos = pSoma; }
+    //! The CRC-32 and the count of the bytes the last file run read in order from the start
+    //! ({0, 0} when it kept none).
+    std::pair<quint32, quint64> BytesLidos() const { return m_bytesLidos; }
     //! The stopwatch of the runs.
     const TCronometro &Cronometro() const { return m_cronometro; }
 
@@ -257,6 +264,8 @@ private:
     bool m_limpaCriticasCadaValidacao = false;
     bool m_soAgrupadoresLidos = false;
     bool m_soLidosNosCalculos = false;
+    bool m_somaBytesLidos = false;
+    std::pair<quint32, quint64> m_bytesLidos{0, 0};
     //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
     std::vector<TAgrupadorNaoLido> m_agrupadoresNaoLidos;
     //! The grouping functions of a field in order, each with its entry of m_agrupadoresNaoLidos

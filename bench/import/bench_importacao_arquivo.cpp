@@ -26,6 +26,7 @@
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
 #include "../comum/contagem_alocacoes.h"
+#include "../comum/gbak.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -47,10 +48,7 @@
 #include <firebird/Interface.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
@@ -174,79 +172,6 @@ TMedida reinsereLinhas(const QString &pBanco, const std::vector<const TTabela *>
     a.detach();
     leitor.detach();
     return m;
-}
-
-// A program run to its end, its output and errors to pSaida: its wall time, its CPU (user and
-// system, its children's included) and its exit code (-1 when it could not start or was killed).
-struct TExecucao
-{
-    double segundos = 0;
-    double cpu = 0;
-    int codigo = -1;
-};
-
-TExecucao executaPrograma(const QStringList &pArgumentos, const QString &pSaida)
-{
-    std::vector<QByteArray> textos;
-    for (const QString &a : pArgumentos)
-        textos.push_back(QFile::encodeName(a));
-    std::vector<char *> argv;
-    for (QByteArray &t : textos)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    const QByteArray saida = QFile::encodeName(pSaida);
-    posix_spawn_file_actions_addopen(&acoes, 1, saida.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&acoes, 1, 2);
-    TExecucao e;
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    if (erro != 0)
-        return e;
-    int estado = 0;
-    rusage uso{};
-    if (wait4(pid, &estado, 0, &uso) != pid)
-        return e;
-    e.segundos = double(t.nsecsElapsed()) / 1e9;
-    e.cpu = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
-    e.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    return e;
-}
-
-// gbak -b of the database at pBanco, then gbak -c of that backup into a new file, through the
-// engine embedded as this process has it set up (its environment goes to gbak); the database
-// must be free. codigo is not 0 when either failed (gbak's text on stderr).
-struct TReferenciaGbak
-{
-    TExecucao copia;
-    TExecucao restauracao;
-    bool ok() const { return copia.codigo == 0 && restauracao.codigo == 0; }
-};
-
-TReferenciaGbak gbak(const QString &pBanco, const QString &pPasta, const QString &pNome)
-{
-    FbEnvironment::configure();
-    const QString copia = pPasta + QLatin1Char('/') + pNome + QStringLiteral(".fbk");
-    const QString restaurado = pPasta + QLatin1Char('/') + pNome + QStringLiteral("_restaurado.fdb");
-    const QString saida = pPasta + QLatin1Char('/') + pNome + QStringLiteral("_gbak.txt");
-    QFile::remove(copia);
-    QFile::remove(restaurado);
-    TReferenciaGbak r;
-    r.copia = executaPrograma({QStringLiteral("gbak"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), pBanco, copia}, saida);
-    if (r.copia.codigo == 0)
-        r.restauracao = executaPrograma({QStringLiteral("gbak"), QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), copia, restaurado}, saida);
-    if (!r.ok()) {
-        QFile f(saida);
-        const QByteArray texto = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        std::fprintf(stderr, "gbak falhou (%s): %s\n", pNome.toLocal8Bit().constData(), texto.constData());
-    }
-    QFile::remove(copia);
-    QFile::remove(restaurado);
-    return r;
 }
 
 // The period's rows of every layout table inserted again by the engine alone: each table's by
@@ -567,10 +492,10 @@ int main(int argc, char **argv)
         }
         // The engine alone restoring the empty database: what gbak spends on the tables, indexes
         // and rows that are there before the import, taken off its figures after.
-        TReferenciaGbak gbakVazio;
+        bench::TReferenciaGbak gbakVazio;
         if (!soImportacao && !soValidacao) {
             amb.encerra();
-            gbakVazio = gbak(amb.banco(), raiz.path(), QStringLiteral("vazio"));
+            gbakVazio = bench::gbak(amb.banco(), raiz.path(), QStringLiteral("vazio"));
             amb.inicia();
         }
         TOpcoesGeracaoRegistros o;
@@ -630,7 +555,7 @@ int main(int argc, char **argv)
         // The engine alone loading the period: the database as the import left it, backed up and
         // restored by gbak.
         amb.encerra();
-        const TReferenciaGbak gbakImportado = gbak(amb.banco(), raiz.path(), QStringLiteral("importado"));
+        const bench::TReferenciaGbak gbakImportado = bench::gbak(amb.banco(), raiz.path(), QStringLiteral("importado"));
         amb.inicia();
         std::vector<const TTabela *> tabelas;
         for (int i = 0; i < amb.dm().Contexto()->Tabelas().Count(); ++i)

@@ -590,6 +590,64 @@ TEST_F(ImportacaoArquivo, CriticaNoRegistro20NaoTocaNoBanco)
     EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
 }
 
+// The import pass reads the validated bytes without checking them again: a file changed while
+// the questions between the passes waited is never imported, whether the change shows in its
+// size (refused before anything is written) or only in its bytes (the import pass's sum differs
+// and the new period goes), and the period it was to replace stays.
+TEST_F(ImportacaoArquivo, ArquivoAlteradoDepoisDaValidacaoNaoEImportado)
+{
+    const QString arquivo = arquivoCompleto(s("alterado.txt"), 9, 17);
+    const QStringList original = linhasDe(arquivo);
+    // The company name of the header, one letter changed (the line keeps its size and is valid).
+    const qsizetype i0000 = original.indexOf(original.filter(s("|0000|")).value(0));
+    ASSERT_GE(i0000, 0);
+    QStringList mesmoTamanho = original;
+    QStringList campos = mesmoTamanho[i0000].split(QLatin1Char('|'));
+    ASSERT_GT(campos.size(), 6);
+    ASSERT_FALSE(campos[5].isEmpty());
+    campos[5][0] = campos[5][0] == QLatin1Char('X') ? QLatin1Char('Y') : QLatin1Char('X');
+    mesmoTamanho[i0000] = campos.join(QLatin1Char('|'));
+    // An item line of block C removed.
+    QStringList menor = original;
+    menor.removeAt(menor.indexOf(menor.filter(s("|C300|")).value(0)));
+
+    escreve(arquivo, original);
+    const TResultadoImportacaoArquivo primeira = importa(arquivo);
+    ASSERT_TRUE(primeira.Importado) << primeira.Erro.toStdString() << primeira.Criticas.join(QLatin1Char('\n')).toStdString();
+
+    struct Caso
+    {
+        const char *nome;
+        QStringList linhas;
+    };
+    for (const Caso &c : {Caso{"mesmo tamanho", mesmoTamanho}, Caso{"outro tamanho", menor}}) {
+        SCOPED_TRACE(c.nome);
+        escreve(arquivo, original);
+        const QStringList antes = todasAsLinhas();
+        TOpcoesImportacaoArquivo o;
+        o.Arquivo = arquivo;
+        o.PastaRegras = ambiente->folders().instalacao + s("/RegrasValidacao");
+        int perguntas = 0;
+        // The taxpayer of the file exists: its question comes after the validation pass.
+        o.Pergunta = [&](const QString &) {
+            if (perguntas++ == 0)
+                escreve(arquivo, c.linhas);
+            return true;
+        };
+        const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm()).Executa(o);
+        EXPECT_TRUE(r.Valido);
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_TRUE(r.Erro.contains(s("O arquivo foi alterado depois de validado."))) << r.Erro.toStdString();
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+        EXPECT_EQ(um(QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(primeira.Movimento)), s("F"));
+    }
+    // As it was validated, the file imports.
+    escreve(arquivo, original);
+    const TResultadoImportacaoArquivo r = importa(arquivo);
+    EXPECT_TRUE(r.Importado) << r.Erro.toStdString();
+}
+
 // Starts the import helper program over the shared folders and waits until it stands at the step
 // named, having said "importando <period>"; false, with what it said, when it never got there.
 bool paraNoPasso(QProcess &pFilho, const QString &pArquivo, const QString &pPasso, QByteArray &pSaida)

@@ -1,5 +1,6 @@
 #include "rules/file_csv.h"
 
+#include "platform/crc/crc32.h"
 #include "platform/text/win1252.h"
 
 #include "rules/tests/qstring_gtest.h"
@@ -341,6 +342,42 @@ TEST(FileTextCSV, LocateRegBackToLinesOneAndTwo)
     EXPECT_EQ(r.FieldCount(), 0);
     // No line starts after the last one.
     EXPECT_FALSE(r.LocateReg(off4 + 3));
+}
+
+// The sum of the bytes read in order covers the whole file, first block included, whatever
+// the reader was asked before it was turned on; it is off unless asked, and blocks read again
+// after a seek back count once.
+TEST(FileTextCSV, SumOfTheBytesReadInOrderIsTheFilesCrc)
+{
+    QByteArray conteudo;
+    for (int i = 0; conteudo.size() < 3 * kBloco + 17; ++i)
+        conteudo += "|C100|" + QByteArray::number(i) + "|texto\xe9|\r\n";
+    const QString caminho = gravaArquivo(conteudo, "soma.txt");
+    const quint32 esperada = crc::ofBytes(conteudo.constData(), conteudo.size());
+
+    TFileTextCSV semSoma(caminho, QLatin1Char('|'), 35);
+    while (!semSoma.Eof())
+        semSoma.ReadLn();
+    EXPECT_EQ(semSoma.SomaBytes(), 0u);
+    EXPECT_EQ(semSoma.BytesSomados(), 0u);
+
+    TFileTextCSV r(caminho, QLatin1Char('|'), 35);
+    r.ReadLn();
+    r.ligaSomaBytes();
+    while (!r.Eof())
+        r.ReadLn();
+    EXPECT_EQ(r.SomaBytes(), esperada);
+    EXPECT_EQ(r.BytesSomados(), quint64(conteudo.size()));
+
+    TFileTextCSV volta(caminho, QLatin1Char('|'), 35);
+    volta.ligaSomaBytes();
+    while (volta.Offset() < quint64(kBloco) && !volta.Eof())
+        volta.ReadLn();
+    ASSERT_TRUE(volta.LocateReg(0));
+    while (!volta.Eof())
+        volta.ReadLn();
+    EXPECT_EQ(volta.SomaBytes(), esperada);
+    EXPECT_EQ(volta.BytesSomados(), quint64(conteudo.size()));
 }
 
 TEST(FileTextCSV, ThirtyFourFieldsPassThirtyFiveRaiseAndTheNextLineFollows)
