@@ -6,13 +6,16 @@
 // after the other period was opened); the identification of the MG period is opened and then a
 // change of the SP taxpayer is confirmed in the register; both periods are exported through
 // "Complementos" -> "Exportar arquivo texto". Each period's rows, each export and a fresh import of
-// each export by the installed program hold that period's own values only. Signing is left out:
-// the files of a substitute are signed in KELDOR's window with a certificate this folder lacks.
-// Under a virtual X server with its window manager, a picture of every step in TAVIR_CAPTURAS
+// each export by the installed program hold that period's own values only. Then "Gerar Documento"
+// of each period, signed in KELDOR's own window with a PKCS#12 of the taxpayers' responsible person
+// made for the run: each capsule carries its own period's amounts and never the other's. The
+// program runs over the road's copy of the installation (its signer, the test PKI's root, an
+// application certificate of the run, both states at the loopback server). Under a virtual X server with its window manager, a picture of every step in TAVIR_CAPTURAS
 // (dois_NN_*.png).
 
 #include "apps/tavir/tests/caminho_teste.h"
 #include "apps/tavir/tests/consulta_banco_teste.h"
+#include "apps/tavir/tests/keldor_caminho_teste.h"
 #include "apps/tavir/tests/programa_instalado.h"
 #include "database/datamodules/dm.h"
 #include "forms/entry/frm_lancamentos_stda.h"
@@ -30,6 +33,7 @@
 #include "rules/inscricao_estadual.h"
 #include "shell/frm_principal.h"
 #include "tools/testsupport/test_support.h"
+#include "webservices/ui/frm_assinatura.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -165,8 +169,19 @@ TEST(DoisContribuintes, CadaPeriodoGuardaSoOsSeusValores)
         f.write(arquivoDeSTDA(*c));
     }
 
+    // Both states' services on a loopback server, in the road's copy of the installation; the
+    // application certificate's password in the program's secrets; the responsible person's (and
+    // accountant's) PKCS#12 in the user's store, as KELDOR's "Importar…" keeps it.
+    ServidorWsTeste servidor;
+    ASSERT_GT(servidor.porta(), 0);
+    const QString instalacao = tempDir() + s("/instalacao");
+    QString titular;
+    preparaAssinaturaPorArquivo(instalacao, secaoUFNoServidor(s("MG"), servidor.url(s("/ws/MG"))) + secaoUFNoServidor(s("SP"), servidor.url(s("/ws/SP"))),
+                                titular);
+    ASSERT_FALSE(HasFatalFailure());
+
     TPastasPrograma pastas;
-    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.instalacao = instalacao;
     pastas.dados = tempDir() + s("/dados");
     pastas.pastaTrava = tempDir() + s("/trava");
     ASSERT_TRUE(QDir().mkpath(pastas.dados));
@@ -443,6 +458,91 @@ TEST(DoisContribuintes, CadaPeriodoGuardaSoOsSeusValores)
                                         ambientePrograma(dados, dados + s("/tmp")));
         EXPECT_EQ(r.codigo, 0) << arquivo.toStdString() << "\n" << r.saida.toStdString() << r.erros.toStdString();
         EXPECT_TRUE(r.saida.contains(s("Processo de importação concluído: movimento"))) << r.saida.toStdString() << r.erros.toStdString();
+    }
+
+    // 6. "Encerrar" -> "Gerar Documento" of each period, the SP taxpayer's first (it is open):
+    // KELDOR signs with the certificate of the file's responsible person, then each capsule is
+    // packed. Each capsule holds its own period's amounts, never the other period's.
+    const auto geraDocumento = [&](int m, const char *nome) {
+        QString estagios;
+        bool abriu = false;
+        respondedor.caixas.clear();
+        quandoAbrirComEntrada<TFrmAssinatura>([&](TFrmAssinatura &f) {
+            abriu = true;
+            capturas.tira(QStringLiteral("gerar_%1").arg(QLatin1String(nome)));
+            estagios = iniciaComKeldor(f, principal, capturas, QStringLiteral("gerar_%1").arg(QLatin1String(nome)), {"senha-a1", {}, false, 0, {}, {}});
+            capturas.tira(QStringLiteral("gerado_%1").arg(QLatin1String(nome)));
+            if (f.isVisible())
+                f.close();
+        });
+        ASSERT_TRUE(abreAba(principal, s("Encerrar")));
+        ASSERT_TRUE(principal.botao(s("btnConcluir"))->isEnabled());
+        QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
+        const QString caixas = respondedor.caixas.join(QLatin1Char('\n'));
+        std::cout << "[ conclusão " << nome << " ] " << estagios.toStdString() << caixas.toStdString() << std::endl;
+        EXPECT_TRUE(abriu) << nome;
+        EXPECT_TRUE(estagios.startsWith(s("Arquivo texto gerado com sucesso\n"))) << nome << ": " << estagios.toStdString() << caixas.toStdString();
+        EXPECT_TRUE(estagios.contains(s("Mídia para transmissão gerada com sucesso."))) << nome << ": " << estagios.toStdString();
+        EXPECT_TRUE(caixas.contains(s("Processo finalizado!"))) << nome << ": " << caixas.toStdString();
+        EXPECT_EQ(consulta(banco, QStringLiteral("select distinct a.NOME_ASSINANTE || '|' || coalesce(a.CPF, '') from ASSINATURA a "
+                                                 "join GERACAO g on g.CODIGO_GERACAO = a.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                                     .arg(m)),
+                  QStringList{titular + s("|52998224725")})
+            << nome;
+    };
+    // The capsules of a period's generation rows (state, capsule).
+    const auto capsulas = [&](int m) {
+        std::map<QString, QString> r;
+        for (const QString &g : consulta(banco, QStringLiteral("select trim(UF) || '|' || LOCAL_GERACAO || '|' || NOME_ARQUIVO from GERACAO "
+                                                               "where MOVIMENTO = %1")
+                                                    .arg(m)))
+            r[g.section(QLatin1Char('|'), 0, 0)] = QDir(g.section(QLatin1Char('|'), 1, 1)).filePath(g.section(QLatin1Char('|'), 2));
+        return r;
+    };
+    // Whether any field of the record text is one of the amounts.
+    const auto traz = [](const QList<QStringList> &pLinhas, const QStringList &pValores) {
+        QStringList achados;
+        for (const QStringList &l : pLinhas)
+            for (const QString &campo : l)
+                if (pValores.contains(campo))
+                    achados << l.join(QLatin1Char('|'));
+        return achados;
+    };
+    geraDocumento(mSP, "sp");
+    abre(mMG);
+    geraDocumento(mMG, "mg");
+    const std::map<QString, QString> capsulasSP = capsulas(mSP), capsulasMG = capsulas(mMG);
+    EXPECT_EQ(capsulasSP.size(), 1u);
+    ASSERT_EQ(capsulasSP.count(s("SP")), 1u);
+    // The MG taxpayer's period makes its own file and its SP file as a substitute there.
+    EXPECT_EQ(capsulasMG.size(), 2u);
+    ASSERT_EQ(capsulasMG.count(s("MG")), 1u);
+    ASSERT_EQ(capsulasMG.count(s("SP")), 1u);
+    for (const std::map<QString, QString> *c : {&capsulasSP, &capsulasMG})
+        for (const auto &[uf, capsula] : *c) {
+            EXPECT_TRUE(capsula.startsWith(pastas.dados + s("/MidiaTAVIR/"))) << capsula.toStdString();
+            std::cout << "[ cápsula " << uf.toStdString() << " ] " << capsula.toStdString() << ": "
+                      << linhasG625(registrosDaCapsula(capsula)).join(QLatin1Char(' ')).toStdString() << std::endl;
+        }
+    {
+        const QList<QStringList> l = registrosDaCapsula(capsulasSP.at(s("SP")));
+        ASSERT_FALSE(l.isEmpty());
+        EXPECT_EQ(l[0].value(8), sp.ie);
+        EXPECT_EQ(linhasG625(l), (QStringList{s("SP|0|250,00"), s("SP|1|0,00"), s("SP|2|0,00"), s("SP|3|0,00")}));
+        EXPECT_EQ(totalG620(l), s("250,00"));
+        EXPECT_EQ(traz(l, {s("300,00"), s("4500,00"), s("4600,00")}), QStringList{}) << "the SP taxpayer's capsule took the MG period's amount";
+    }
+    // Each MG capsule: the period's 4.600,00 of SP, its own file with the MG lines too.
+    const QStringList linhasSP4600{s("SP|0|4600,00"), s("SP|1|0,00"), s("SP|2|0,00"), s("SP|3|0,00")};
+    for (const auto &[uf, capsula] : capsulasMG) {
+        const QList<QStringList> l = registrosDaCapsula(capsula);
+        ASSERT_FALSE(l.isEmpty()) << uf.toStdString();
+        EXPECT_EQ(l[0].value(8), mg.ie) << uf.toStdString();
+        const QStringList esperadas =
+            uf == QLatin1String("MG") ? QStringList{s("MG|0|0,00"), s("MG|1|0,00"), s("MG|2|0,00"), s("MG|3|0,00")} + linhasSP4600 : linhasSP4600;
+        EXPECT_EQ(linhasG625(l), esperadas) << uf.toStdString();
+        EXPECT_EQ(totalG620(l), s("4600,00")) << uf.toStdString();
+        EXPECT_EQ(traz(l, {s("250,00")}), QStringList{}) << uf.toStdString() << ": the MG taxpayer's capsule took the SP period's amount";
     }
 
     // The user leaves.
