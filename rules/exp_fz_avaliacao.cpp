@@ -103,7 +103,12 @@ TServicosValidador *TExpFz::obtemValidador() const
     return ctx ? ctx->ServicosValidador : nullptr;
 }
 
-void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value, bool pTextoAdiado) const
+namespace {
+
+// TExpFz::obtemValorCampo, written in place where a field reference reads its field (most nodes
+// a line computes are those): no call and no saved registers around it.
+[[gnu::always_inline]] inline void leValorCampo(const TExpFzs *fOwner, int pIndiceCampo, TValor &value,
+                                                bool pTextoAdiado)
 {
     const TCampoZET *campo = fOwner->getCampo(pIndiceCampo);
     const TrtCampo &rt = campo->RefCampoRunTime ? *campo->RefCampoRunTime : gemeo(*campo);
@@ -123,6 +128,13 @@ void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value, bool pTextoAdiado)
         value.ValueN = 0;
         value.ValueS.clear();
     }
+}
+
+} // namespace
+
+void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value, bool pTextoAdiado) const
+{
+    leValorCampo(fOwner, pIndiceCampo, value, pTextoAdiado);
 }
 
 bool TExpFz::ehNulo(const TValor &value)
@@ -196,7 +208,7 @@ const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 
 // --- Field reference -------------------------------------------------------------------------
 
-void TExpFz_Fator_RegCmp::avaliar(TValor &value) { obtemValorCampo(fCmp_Ind, value, fTextoAdiado); }
+void TExpFz_Fator_RegCmp::avaliar(TValor &value) { leValorCampo(fOwner, fCmp_Ind, value, fTextoAdiado); }
 
 // --- Logical operators -----------------------------------------------------------------------
 

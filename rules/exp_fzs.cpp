@@ -69,18 +69,6 @@ QString TExpFz::ClassName() const { return nomeClasseNo(codigo()); }
 
 void TExpFz::avaliar(TValor &value) { value = fValor; }
 
-void TExpFz::calcula()
-{
-    // Every class's avaliar writes the type, the text and the number, so the value of the last
-    // evaluation is simply written over.
-    try {
-        avaliar(fValor);
-    } catch (...) {
-        fValor.Tipo = QChar();
-        throw;
-    }
-}
-
 void TExpFz::Assign(const TExpFz &Source)
 {
     if (&Source == this)

@@ -89,8 +89,17 @@ public:
     //! cleared, since no node writes another node's value.
     const TValor &valorAtual()
     {
-        if (fValor.Tipo.isNull())
-            calcula();
+        // Computed here, where the value is read: each node that reads an operand calls its
+        // class's avaliar from a place of its own, whose target repeats from line to line. Every
+        // class's avaliar writes the type, the text and the number: the last value is written over.
+        if (fValor.Tipo.isNull()) {
+            try {
+                avaliar(fValor);
+            } catch (...) {
+                fValor.Tipo = QChar(); // a failed evaluation leaves no value cached
+                throw;
+            }
+        }
         return fValor;
     }
     //! Clear, then copies the value and the text of Source (and, per class, its own fields).
@@ -150,8 +159,6 @@ protected:
 
 private:
     friend class TExpFzs;
-    //! Computes the value into fValor itself; a failed evaluation leaves none cached.
-    void calcula();
 };
 
 //! One operand; base of NOT and of the one-argument functions.

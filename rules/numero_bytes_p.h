@@ -57,9 +57,8 @@ struct LeituraCurta
 // leNumero of 1 to 8 bytes, read as one word: the digits in front, then, after a mark, the rest
 // closed up over the mark and read as more digits. Integers only: the caller turns them into the
 // number in one place, so that the result is not stored and read back on the way out.
-[[gnu::always_inline]] inline LeituraCurta leituraCurta(const char *p, qsizetype n, int &position, bool &pQualquerModo)
+[[gnu::always_inline]] inline LeituraCurta leituraCurta(std::uint64_t v, qsizetype n, int &position, bool &pQualquerModo)
 {
-    const std::uint64_t v = palavraCurta(reinterpret_cast<const unsigned char *>(p), n);
     const int k = primeiroNaoDigito(v); // the bytes past n are zero, so k <= n
     if (k < n) {
         const unsigned c = static_cast<unsigned>(v >> (8 * k)) & 0xFF;
@@ -80,16 +79,13 @@ struct LeituraCurta
 
 } // namespace numero
 
-//! converteNumeroDosBytes(pBytes, position, pQualquerModo, pModo).
-[[gnu::always_inline]] inline long double numeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo,
-                                                         int pModo)
+//! numeroDosBytes of 1 to 8 bytes given as palavraCurta(bytes, n).
+[[gnu::always_inline]] inline long double numeroDaPalavra(std::uint64_t pPalavra, qsizetype n, int &position,
+                                                          bool &pQualquerModo, int pModo)
 {
-    const qsizetype n = pBytes.size();
-    if (n <= 0 || n > 8) [[unlikely]]
-        return numeroLongoDosBytes(pBytes.data(), n, position, pQualquerModo);
     // The table first: its first use may call, and no number is in the registers yet.
     const TabelaPotencias &tabela = tabelaPotencias();
-    const numero::LeituraCurta l = numero::leituraCurta(pBytes.data(), n, position, pQualquerModo);
+    const numero::LeituraCurta l = numero::leituraCurta(pPalavra, n, position, pQualquerModo);
     // At most 7 decimals: always a power the table keeps, in the modes it keeps.
     size_t linha = 0;
     while (linha < 4 && pModo != kModosDaTabela[linha])
@@ -99,6 +95,17 @@ struct LeituraCurta
     // Fewer than 10^8: read as a signed integer, which the conversion takes as it is.
     const long double m = static_cast<long double>(static_cast<std::int64_t>(l.digitos));
     return l.casas == 0 ? m : m / tabela[linha][static_cast<size_t>(l.casas)];
+}
+
+//! converteNumeroDosBytes(pBytes, position, pQualquerModo, pModo).
+[[gnu::always_inline]] inline long double numeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo,
+                                                         int pModo)
+{
+    const qsizetype n = pBytes.size();
+    if (n <= 0 || n > 8) [[unlikely]]
+        return numeroLongoDosBytes(pBytes.data(), n, position, pQualquerModo);
+    return numeroDaPalavra(palavraCurta(reinterpret_cast<const unsigned char *>(pBytes.data()), n), n, position,
+                           pQualquerModo, pModo);
 }
 
 } // namespace tavir::internal

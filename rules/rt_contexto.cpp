@@ -431,12 +431,25 @@ long double TrtCampo::numeroDoValorNoModo() const
     // Most values are numbers of a few bytes read from a file block: read here, with nothing to
     // keep around a call; anything else by the routine below.
     if (m_temBytes && m_tamBytes >= 1 && m_tamBytes <= 8) [[likely]] {
+        // A column often holds the same number line after line: the same bytes in a mode they were
+        // read in give the number they gave then, with no reading.
+        const quint64 palavra = palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes);
+        if (palavra == m_palavraLida && m_tamBytes == m_tamLido &&
+            (m_modoLido == kNumeroEmTodoModo || m_modoLido == modo)) {
+            m_numeroDoValor = m_numeroLido;
+            m_modoNumeroDoValor = m_modoLido;
+            return m_numeroLido;
+        }
         int posicao = 0;
         bool qualquerModo = false;
-        const long double n = internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo);
+        const long double n = internal::numeroDaPalavra(palavra, m_tamBytes, posicao, qualquerModo, modo);
         if (posicao == 0) [[likely]] {
             m_numeroDoValor = n;
             m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
+            m_numeroLido = n;
+            m_palavraLida = palavra;
+            m_tamLido = m_tamBytes;
+            m_modoLido = m_modoNumeroDoValor;
             return n;
         }
     }

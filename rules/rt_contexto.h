@@ -283,6 +283,12 @@ private:
     mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
     static constexpr int kSemNumeroDoValor = -1;
     static constexpr int kNumeroEmTodoModo = -2; // an integer read exactly: no mode changes it
+    // The last number read from 1 to 8 bytes, with those bytes (palavraCurta and their count, 0
+    // for none) and the mode it holds in (kNumeroEmTodoModo for every one).
+    mutable long double m_numeroLido = 0;
+    mutable quint64 m_palavraLida = 0;
+    mutable qsizetype m_tamLido = 0;
+    mutable int m_modoLido = kSemNumeroDoValor;
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
     TTabelaReferencia *m_tabRef = nullptr;

@@ -1278,6 +1278,34 @@ TEST_F(RtContexto, NodeTextTakenFromTheFieldWhenRead)
     EXPECT_EQ(w.texto(), QString());
 }
 
+namespace {
+
+// The field's number read in mode pModo is, bit for bit, converteNumero's of pTexto in that mode,
+// or both raise.
+void confereNumeroNoModo(const TrtCampo &f, const QString &pTexto, int pModo)
+{
+    const int antes = std::fegetround();
+    std::fesetround(pModo);
+    int posicao = 0;
+    const long double esperado = converteNumero(pTexto, posicao);
+    bool levantou = false;
+    long double lido = 0;
+    try {
+        lido = f.NumeroDoValor();
+    } catch (const EConvertError &) {
+        levantou = true;
+    }
+    std::fesetround(antes);
+    SCOPED_TRACE(pTexto.toStdString() + " modo " + std::to_string(pModo));
+    ASSERT_EQ(levantou, posicao != 0);
+    if (!levantou) {
+        ASSERT_EQ(std::memcmp(&lido, &esperado, 10), 0);
+        ASSERT_TRUE(f.NumeroLidoNoModo(pModo));
+    }
+}
+
+} // namespace
+
 // A field's number read from its file bytes is, bit for bit, the number of its text in every
 // rounding mode (a non-number raises as the text's reading does), whether read for the first
 // time or again after the mode changed.
@@ -1303,23 +1331,35 @@ TEST_F(RtContexto, NumberOfTheFieldBytesIsTheNumberOfTheirTextInEveryMode)
         const QString texto = text::fromWin1252(b);
         f.setFieldBufferValue(b.constData(), b.size());
         for (int volta = 0; volta < 2; ++volta)
-            for (const int modo : modos) {
-                std::fesetround(modo);
-                int posicao = 0;
-                const long double esperado = converteNumero(texto, posicao);
-                bool levantou = false;
-                long double lido = 0;
-                try {
-                    lido = f.NumeroDoValor();
-                } catch (const EConvertError &) {
-                    levantou = true;
-                }
-                std::fesetround(antes);
-                SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(modo));
-                ASSERT_EQ(levantou, posicao != 0);
-                if (!levantou) {
-                    ASSERT_EQ(std::memcmp(&lido, &esperado, 10), 0);
-                }
-            }
+            for (const int modo : modos)
+                ASSERT_NO_FATAL_FAILURE(confereNumeroNoModo(f, texto, modo));
     }
+    EXPECT_EQ(std::fegetround(), antes);
+}
+
+// A column holds the same number on many lines: the same bytes on a later line give the number of
+// their text in the mode of that reading, also after other bytes, in another mode, with a zero
+// byte more, or after a reading that failed.
+TEST_F(RtContexto, TheSameBytesOnALaterLineGiveTheirNumberInTheModeOfTheReading)
+{
+    TrtCampo &f = rt("C100", "VL_DOC");
+    const int antes = std::fegetround();
+    const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    const std::vector<QByteArray> valores = {QByteArray("0,1"),      QByteArray("0,10"),     QByteArray("1"),
+                                             QByteArray("1\0", 2),    QByteArray("0,00"),     QByteArray("2,5"),
+                                             QByteArray("0,1x"),      QByteArray("12345,67"), QByteArray("0,3333333"),
+                                             QByteArray("7"),         QByteArray("1234,5"),   QByteArray("1234.5"),
+                                             QByteArray("99999999"),  QByteArray(",7"),       QByteArray("0,1\0", 4)};
+    std::mt19937 gerador(2612);
+    for (int k = 0; k < 6000; ++k) {
+        const QByteArray &b = valores[gerador() % valores.size()];
+        const int modo = modos[gerador() % 4];
+        // Each line in a block of its own, as the reader gives it.
+        const QByteArray linha = '|' + b + '|';
+        f.setFieldBufferView(linha.constData() + 1, b.size());
+        SCOPED_TRACE("linha " + std::to_string(k));
+        ASSERT_NO_FATAL_FAILURE(confereNumeroNoModo(f, text::fromWin1252(b), modo));
+        f.guardaBytes();
+    }
+    EXPECT_EQ(std::fegetround(), antes);
 }
