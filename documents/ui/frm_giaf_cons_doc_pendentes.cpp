@@ -1,5 +1,7 @@
 #include "documents/ui/frm_giaf_cons_doc_pendentes.h"
 
+#include "platform/ui/legenda_titulo.h"
+
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "forms/entry/padrao_lancamento.h"
@@ -318,6 +320,9 @@ void TfrmGIAFConsDocPendentes::descreveCodigos()
     };
     descreve(cdsEntradasSaidas, "T301_DESCR_MOD", m_descricoes->modelo, true);
     descreve(cdsEntradasSaidas, "T301_COD_SIT", m_descricoes->situacao, false);
+    // The payment type with the meaning its layout field's legend gives ("0 - à vista").
+    descreve(cdsEntradasSaidas, "T301_IND_PGTO",
+             [l = legendaDoLeiaute(QStringLiteral("T301_IND_PGTO"))](const QVariant &c) { return l.texto(c.toString()); }, false);
     descreve(cdsItens, "T309_CST", m_descricoes->cst, false);
     descreve(cdsItens, "T309_CFOP", m_descricoes->cfop, false);
 }

@@ -253,6 +253,11 @@ TEST_F(FrmAssinarZET, CapturaComArquivoEToken)
             EXPECT_LE(medida.horizontalAdvance(d->lsbListaCertificados->item(i)->text()) + 12, d->lsbListaCertificados->viewport()->width())
                 << d->lsbListaCertificados->item(i)->text().toStdString() << ": window " << d->width() << " of " << tela;
         }
+    // The window inside the screen, each button as wide as its caption asks.
+    EXPECT_LE(d->frameGeometry().width(), tela);
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->isVisible())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " of " << b->width() << " px";
     const QImage imagem = d->grab().toImage();
     ASSERT_FALSE(imagem.isNull());
     EXPECT_GE(imagem.width(), 400);
