@@ -1812,10 +1812,11 @@ const std::vector<TLookupCampo> &TFrmGenFormMan::LookupsPadrao()
         {QStringLiteral("COP"), QStringLiteral("mdtNOPICMSCFOPall"), QStringLiteral("CODIGOALFA"), QStringLiteral("NOP_CODIGODESCRICAO")},
         {QStringLiteral("COD_GEN"), QStringLiteral("mdtGeneroItemMercadoriaServico"), QStringLiteral("CODIGONUMERICO")},
         {QStringLiteral("IND_ARQ"), QStringLiteral("mdtIndConteudoArquivo"), QStringLiteral("CODIGONUMERICO")},
-        // The file's purpose and content, the document's model.
+        // The file's purpose and content, the document's model and its payment type.
         {QStringLiteral("COD_FIN"), QStringLiteral("mdtFinalidade"), QStringLiteral("CODIGONUMERICO")},
         {QStringLiteral("COD_CTD"), QStringLiteral("mdtConteudoArquivo"), QStringLiteral("CODIGONUMERICO")},
         {QStringLiteral("COD_MOD"), QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"), QStringLiteral("CODIGOALFA")},
+        {QStringLiteral("IND_PGTO"), QStringLiteral("mdtIndPag"), QStringLiteral("CODIGO")},
     };
     return l;
 }

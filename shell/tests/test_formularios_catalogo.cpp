@@ -127,6 +127,7 @@ const TListaDoCampo kListasDosCampos[] = {
     {"T253_COD_MOD", "mdtDocumentosFiscaisISS", "CODIGOALFA", "DESCRICAO"},
     {"T255_COD_MOD", "mdtDocumentosFiscaisISS", "CODIGOALFA", "DESCRICAO"},
     {"COD_MOD", "mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", "DESCRICAO"},
+    {"IND_PGTO", "mdtIndPag", "CODIGO", "DESCRICAO"},
 };
 
 //! A text that gives a code's meaning: the meaning itself, or the code and it ("SV20 - VENDA").
