@@ -62,7 +62,9 @@ QString simQuandoTextoZero(const TInterfaceRegistro &ir, const char *pNome)
 }
 
 // The text of a code by its value: the names in order from 0, else "(" + the value + ")".
-QString descricaoCodigo(const QString &pValor, std::initializer_list<const char16_t *> pNomes)
+//! The name of a profile code: the names of 0, 1, 2 … in order, then 9's (the public layout's
+//! "not required") when given; another code in parentheses.
+QString descricaoCodigo(const QString &pValor, std::initializer_list<const char16_t *> pNomes, const char16_t *pNove = nullptr)
 {
     // A code the file leaves empty has no description: nothing is shown.
     if (pValor.trimmed().isEmpty())
@@ -71,6 +73,8 @@ QString descricaoCodigo(const QString &pValor, std::initializer_list<const char1
     const int v = pValor.trimmed().toInt(&ok);
     if (ok && v >= 0 && v < int(pNomes.size()))
         return QString::fromUtf16(pNomes.begin()[v]);
+    if (ok && v == 9 && pNove)
+        return QString::fromUtf16(pNove);
     return QLatin1Char('(') + pValor + QLatin1Char(')');
 }
 
@@ -205,12 +209,13 @@ void TReciboCapsulaTAVIR::carregadados(const TInterfaceRegistro &ir)
           descricaoCodigo(texto(ir, "IND_ED"), {u"Digitação", u"Importação", u"Adição", u"Exportação"}));
         f(Perfil_cadastral_ESCRITURACAO_FISCAL,
           descricaoCodigo(texto(ir, "PRF_ICMS"),
-                          {u"Simples Nacional", u"Normal intermediário", u"Normal integral", u"Não obrigado"}));
+                          {u"Simples Nacional", u"Normal intermediário", u"Normal integral", u"Não obrigado"}, u"Não obrigado"));
         f(Perfil_cadastral_CONTABILIDADE_DIGITAL,
           presente(ir, "IND_EC") ? descricaoCodigo(texto(ir, "IND_EC"),
                                                    {u"Completa (Digital)", u"Completa (Papel)",
                                                     u"Simplificada (Digital)", u"Simplificada (Papel)",
-                                                    u"Livro Caixa (Digital)", u"Livro Caixa (Papel)", u"Não Obrigado"})
+                                                    u"Livro Caixa (Digital)", u"Livro Caixa (Papel)", u"Não Obrigado"},
+                                                   u"Não Obrigado")
                                  : QString());
         f(Perfil_cadastral_ATIVIDADES_ISS, simQuandoZero(ir, "IND_ISS"));
         f(Perfil_cadastral_ATIVIDADES_ICMS, simQuandoZero(ir, "IND_ICMS"));

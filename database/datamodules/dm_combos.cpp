@@ -131,15 +131,15 @@ void TMemData::setProgramado(bool pValor) { m_programado = pValor; }
 
 int TMemData::RecIdCorrente() const { return (m_recId && !IsEmpty()) ? m_recId->AsInteger() : 0; }
 
-bool TMemData::ContemSemFiltro(const QStringList &pCampos, const QStringList &pValores) const
+const dataset_internal::Record *TMemData::linhaSemFiltro(const QStringList &pCampos, const QStringList &pValores) const
 {
     if (!Active() || pCampos.size() != pValores.size())
-        return false;
+        return nullptr;
     std::vector<std::pair<int, QString>> procura;
     for (qsizetype i = 0; i < pCampos.size(); ++i) {
         const TField *f = FindField(pCampos[i]);
         if (!f)
-            return false;
+            return nullptr;
         procura.emplace_back(f->Index(), pValores[i].trimmed());
     }
     for (const auto &r : records()) {
@@ -147,9 +147,21 @@ bool TMemData::ContemSemFiltro(const QStringList &pCampos, const QStringList &pV
         for (const auto &[campo, valor] : procura)
             igual = igual && r->values[size_t(campo)].toText().trimmed().compare(valor, Qt::CaseInsensitive) == 0;
         if (igual)
-            return true;
+            return r.get();
     }
-    return false;
+    return nullptr;
+}
+
+bool TMemData::ContemSemFiltro(const QStringList &pCampos, const QStringList &pValores) const
+{
+    return linhaSemFiltro(pCampos, pValores) != nullptr;
+}
+
+QString TMemData::TextoSemFiltro(const QString &pCampoChave, const QString &pChave, const QString &pCampoTexto) const
+{
+    const TField *t = FindField(pCampoTexto);
+    const dataset_internal::Record *r = t ? linhaSemFiltro({pCampoChave}, {pChave}) : nullptr;
+    return r ? r->values[size_t(t->Index())].toText().trimmed() : QString();
 }
 
 std::optional<FbValue> TMemData::ProcuraSemFiltro(const QString &pCampo, const QString &pValor, const QString &pRetorno) const
@@ -464,6 +476,14 @@ void TDMCombos::DataModuleDestroy()
 }
 
 TMemData *TDMCombos::Lista(const QString &pNome) const { return m_porNome.value(pNome, nullptr); }
+
+QString TDMCombos::CodigoComTexto(const QString &pLista, const QString &pCampoChave, const QString &pCodigo, const QString &pCampoTexto) const
+{
+    const QString codigo = pCodigo.trimmed();
+    const TMemData *l = codigo.isEmpty() ? nullptr : Lista(pLista);
+    const QString texto = l ? l->TextoSemFiltro(pCampoChave, codigo, pCampoTexto) : QString();
+    return texto.isEmpty() ? pCodigo : codigo + QStringLiteral(" - ") + texto;
+}
 
 std::unique_ptr<TMemData> TDMCombos::VistaPropria(const QString &pNome) const
 {

@@ -51,12 +51,18 @@ public:
     //! The values of pCampo and pOutro in every row of the whole list, in append order; the list
     //! is only read.
     std::vector<std::pair<FbValue, FbValue>> ParesSemFiltro(const TField &pCampo, const TField &pOutro) const;
+    //! The text in pCampoTexto of the whole list's first row whose pCampoChave holds pChave (as
+    //! ContemSemFiltro compares); empty when none does. The cursor does not move.
+    QString TextoSemFiltro(const QString &pCampoChave, const QString &pChave, const QString &pCampoTexto) const;
 
 protected:
     void initNewRecord() override;
     void doClose() override;
 
 private:
+    //! The first row of the whole list that holds these texts in these fields; null when none does.
+    const dataset_internal::Record *linhaSemFiltro(const QStringList &pCampos, const QStringList &pValores) const;
+
     QSet<int> m_admitidos;
     bool m_programado = false;
     int m_proximo = 0;
@@ -105,6 +111,9 @@ public:
     //! list has), open, which the form may filter without the other forms seeing it; the shared
     //! lists are never filtered in place for one form. Null when there is no such list.
     std::unique_ptr<TMemData> VistaPropria(const QString &pNome) const;
+    //! A code with its text in a list, read over the whole list ("3106200 - Belo Horizonte"); the
+    //! code alone when the list lacks it.
+    QString CodigoComTexto(const QString &pLista, const QString &pCampoChave, const QString &pCodigo, const QString &pCampoTexto) const;
     //! The data source of a list (by the list's name), or null.
     TDataSource *Fonte(const QString &pNomeLista) const;
     //! The data source of that component name ("dtsCFOP"), or null.

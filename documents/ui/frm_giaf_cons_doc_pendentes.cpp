@@ -1,5 +1,7 @@
 #include "documents/ui/frm_giaf_cons_doc_pendentes.h"
 
+#include "platform/ui/legenda_titulo.h"
+
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "forms/entry/padrao_lancamento.h"
@@ -318,6 +320,14 @@ void TfrmGIAFConsDocPendentes::descreveCodigos()
     };
     descreve(cdsEntradasSaidas, "T301_DESCR_MOD", m_descricoes->modelo, true);
     descreve(cdsEntradasSaidas, "T301_COD_SIT", m_descricoes->situacao, false);
+    // The payment type with its meaning: its list's, else its layout field's legend ("0 - à vista").
+    descreve(cdsEntradasSaidas, "T301_IND_PGTO",
+             [t = TPadraoLancamento::textoDaLista(combos->Lista(QStringLiteral("mdtIndPag")), QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO")),
+              l = legendaDoLeiaute(QStringLiteral("T301_IND_PGTO"))](const QVariant &c) {
+                 const QString d = t(c);
+                 return d.isEmpty() ? l.texto(c.toString()) : c.toString().trimmed() + QStringLiteral(" - ") + d;
+             },
+             false);
     descreve(cdsItens, "T309_CST", m_descricoes->cst, false);
     descreve(cdsItens, "T309_CFOP", m_descricoes->cfop, false);
 }

@@ -84,10 +84,16 @@ TfrmLancNFS::TfrmLancNFS(TDM &pDM, TDMCombos *pCombos, bool pSaida, QWidget *pPa
     dlcCOP = entrada::lookup(p, f, TPosicao{8, 2}, QStringLiteral("Classe da Operação"), QStringLiteral("dlcCOP"), QStringLiteral("T251_COP"), 2);
     // The situation's meaning below its code.
     dlcCOD_SIT = entrada::lookup(p, f, TPosicao{7, 0}, QString(), QStringLiteral("dlcCOD_SIT"), QStringLiteral("T251_COD_SIT"), 2);
+    // The payment type's meaning beside the situation's.
+    dlcIND_PGTO = entrada::lookup(p, f, TPosicao{7, 2}, QStringLiteral("Pagamento"), QStringLiteral("dlcIND_PGTO"), QStringLiteral("T251_IND_PGTO"), 2);
     static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
     Padrao.ligaLookup(dlcIND_OPER, QStringLiteral("LookUpInd_Oper"));
     Padrao.ligaLookup(dlcCOD_SIT, QStringLiteral("LookUpSituacaoDocumento"));
+    Padrao.ligaLookup(dlcIND_PGTO, QStringLiteral("LookUpIndPag"));
     Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosISS);
+    // The search reads the service model from the service documents' list, not the goods'.
+    if (Padrao.combos())
+        significadosNaPesquisa(*Padrao.combos(), {TLookupCampo{QStringLiteral("T251_COD_MOD"), kModelosISS, QStringLiteral("CODIGOALFA")}});
     Padrao.ligaLookup(dlcCOD_PART, QStringLiteral("LookUpParticipante"));
     Padrao.ligaLookup(dlcCOP, QStringLiteral("LookUpNOPISS"));
     // The model list is restricted while the form lives.
@@ -161,6 +167,9 @@ TfrmLancNFSS::TfrmLancNFSS(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGe
     dlcCOP = entrada::lookup(p, f, TPosicao{4, 2}, QStringLiteral("Classe da Operação"), QStringLiteral("dlcCOP"), QStringLiteral("T253_COP"), 2);
     static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
     Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosISS);
+    // The search reads the service model from the service documents' list, not the goods'.
+    if (Padrao.combos())
+        significadosNaPesquisa(*Padrao.combos(), {TLookupCampo{QStringLiteral("T253_COD_MOD"), kModelosISS, QStringLiteral("CODIGOALFA")}});
     Padrao.ligaLookup(dlcCOP, QStringLiteral("LookUpNOPISS"));
     Padrao.registraLista(kModelosISS);
 }
@@ -209,6 +218,9 @@ TfrmLancCFSReducaoZ::TfrmLancCFSReducaoZ(TDM &pDM, TDMCombos *pCombos, QWidget *
     dlcCOD_MOD = entrada::lookup(p, f, TPosicao{6, 0}, QStringLiteral("Modelo"), QStringLiteral("dlcCOD_MOD"), QStringLiteral("T255_COD_MOD"), 2);
     static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
     Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosISS);
+    // The search reads the service model from the service documents' list, not the goods'.
+    if (Padrao.combos())
+        significadosNaPesquisa(*Padrao.combos(), {TLookupCampo{QStringLiteral("T255_COD_MOD"), kModelosISS, QStringLiteral("CODIGOALFA")}});
 }
 
 // --- Summary maps of coupons ---------------------------------------------------------------------------

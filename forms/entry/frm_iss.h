@@ -27,7 +27,7 @@ public:
 
     TPadraoLancamento Padrao;
     TDBEdit *dbeIND_OPER, *dbeNUM_DOC, *dbeCOD_MOD;
-    TDBLookupComboBox *dlcIND_OPER, *dlcCOD_MOD, *dlcCOD_PART, *dlcCOP, *dlcCOD_SIT;
+    TDBLookupComboBox *dlcIND_OPER, *dlcCOD_MOD, *dlcCOD_PART, *dlcCOP, *dlcCOD_SIT, *dlcIND_PGTO;
 
     bool Saida() const noexcept { return m_saida; }
     void NavItemNovoClick() override;

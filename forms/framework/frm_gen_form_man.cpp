@@ -364,11 +364,14 @@ void TFrmGenFormMan::criaRecursos()
             if (const auto *s = significadoPesquisa(f->FieldName()))
                 if (const QString m = (*s)(t.trimmed()); !m.isEmpty())
                     return m;
-        // A code whose caption carries the legend ("…: 0 entrada; 1 saída") reads with its meaning.
+        // A code whose caption carries the legend ("…: 0 entrada; 1 saída"), or whose layout field's
+        // description does, reads with its meaning.
         if (f && !t.trimmed().isEmpty()) {
-            const TLegendaTitulo &l = TLegendaTitulo::lida(m_modelo->headerData(c, Qt::Horizontal).toString());
-            if (!l.Significados.isEmpty())
-                return l.texto(t);
+            const TLegendaTitulo *l = &TLegendaTitulo::lida(m_modelo->headerData(c, Qt::Horizontal).toString());
+            if (l->Significados.isEmpty())
+                l = &legendaDoLeiaute(f->FieldName());
+            if (!l->Significados.isEmpty())
+                return l->texto(t);
         }
         return t;
     };
@@ -1809,6 +1812,11 @@ const std::vector<TLookupCampo> &TFrmGenFormMan::LookupsPadrao()
         {QStringLiteral("COP"), QStringLiteral("mdtNOPICMSCFOPall"), QStringLiteral("CODIGOALFA"), QStringLiteral("NOP_CODIGODESCRICAO")},
         {QStringLiteral("COD_GEN"), QStringLiteral("mdtGeneroItemMercadoriaServico"), QStringLiteral("CODIGONUMERICO")},
         {QStringLiteral("IND_ARQ"), QStringLiteral("mdtIndConteudoArquivo"), QStringLiteral("CODIGONUMERICO")},
+        // The file's purpose and content, the document's model and its payment type.
+        {QStringLiteral("COD_FIN"), QStringLiteral("mdtFinalidade"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("COD_CTD"), QStringLiteral("mdtConteudoArquivo"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("COD_MOD"), QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"), QStringLiteral("CODIGOALFA")},
+        {QStringLiteral("IND_PGTO"), QStringLiteral("mdtIndPag"), QStringLiteral("CODIGO")},
     };
     return l;
 }
@@ -1848,6 +1856,14 @@ const std::function<QString(const QString &)> *TFrmGenFormMan::significadoPesqui
             }
     m_semSignificado.insert(nome);
     return nullptr;
+}
+
+const TLegendaTitulo &TFrmGenFormMan::legendaDoLeiaute(const QString &pCampo) const
+{
+    static const TLegendaTitulo nenhuma;
+    const TDM *d = dm();
+    const TDM::TCampoColuna *c = d ? d->campoDoLeiaute(pCampo) : nullptr;
+    return c ? TLegendaTitulo::lida(c->Titulo) : nenhuma;
 }
 
 QList<QPair<QString, QString>> TFrmGenFormMan::itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup, const QString &pValorFiltro)

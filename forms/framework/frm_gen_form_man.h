@@ -33,6 +33,7 @@ class TModeloFiltroGrade;
 class TDM;
 class TDMCombos;
 class TDBLookupComboBox;
+struct TLegendaTitulo;
 
 //! What one instruction of a caller asks of a maintenance form.
 enum class TTipoParametro { tpIndefinido = 0, tpFiltro = 1, tpEDDetail = 2, tpEDLocate = 3, tpStatusDS = 4, tpCalculo = 5 };
@@ -351,6 +352,9 @@ protected:
     void saiDaPesquisa();
     //! The catalogue's main data module, or null.
     TDM *dm() const;
+    //! The legend the layout's description of a column's field carries ("…: 0 à vista; 1 a prazo");
+    //! one without meanings when it carries none or the column is no layout field's.
+    const TLegendaTitulo &legendaDoLeiaute(const QString &pCampo) const;
     //! RestaurarFiltrosMemData with the catalogue's filter module, when there is one.
     void restauraFiltros();
 

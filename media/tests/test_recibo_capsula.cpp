@@ -80,6 +80,38 @@ TEST_F(Recibo, ArquivoValidadoDaALinhaEsperada)
     EXPECT_EQ(linha, esperada);
 }
 
+// The profile's codes read by their names, the public layout's 9 ("not required") too: a bare
+// code in parentheses only for a code neither names.
+TEST_F(Recibo, PerfilPeloNomeDeCadaCodigo)
+{
+    struct Caso
+    {
+        const char *campo, *valor;
+        R::Campo recibo;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"IND_ED", "0", R::Perfil_cadastral_DADOS, "Digitação"},
+        {"IND_ED", "3", R::Perfil_cadastral_DADOS, "Exportação"},
+        {"PRF_ICMS", "0", R::Perfil_cadastral_ESCRITURACAO_FISCAL, "Simples Nacional"},
+        {"PRF_ICMS", "2", R::Perfil_cadastral_ESCRITURACAO_FISCAL, "Normal integral"},
+        {"PRF_ICMS", "3", R::Perfil_cadastral_ESCRITURACAO_FISCAL, "Não obrigado"},
+        {"PRF_ICMS", "9", R::Perfil_cadastral_ESCRITURACAO_FISCAL, "Não obrigado"},
+        {"IND_EC", "0", R::Perfil_cadastral_CONTABILIDADE_DIGITAL, "Completa (Digital)"},
+        {"IND_EC", "5", R::Perfil_cadastral_CONTABILIDADE_DIGITAL, "Livro Caixa (Papel)"},
+        {"IND_EC", "6", R::Perfil_cadastral_CONTABILIDADE_DIGITAL, "Não Obrigado"},
+        {"IND_EC", "9", R::Perfil_cadastral_CONTABILIDADE_DIGITAL, "Não Obrigado"},
+        {"IND_EC", "7", R::Perfil_cadastral_CONTABILIDADE_DIGITAL, "(7)"},
+        {"IND_EC", "", R::Perfil_cadastral_CONTABILIDADE_DIGITAL, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + "=" + c.valor);
+        R r;
+        r.carregadados(registro("0030", {{c.campo, c.valor}}));
+        EXPECT_EQ(r.valor(c.recibo), s(c.esperado));
+    }
+}
+
 TEST_F(Recibo, NuncaPreenchidoSaoCemCamposVazios)
 {
     EXPECT_EQ(R().serialize({}, {}), s("|9995|") + QString(100, QLatin1Char('|')));

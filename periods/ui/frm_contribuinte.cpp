@@ -35,6 +35,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,25 +70,36 @@ public:
 
     QVariant headerData(int pSecao, Qt::Orientation pOrientacao, int pPapel) const override
     {
-        const TField *f = pOrientacao == Qt::Horizontal && pPapel == Qt::DisplayRole ? fieldAt(pSecao) : nullptr;
+        const TField *f = pOrientacao == Qt::Horizontal && (pPapel == Qt::DisplayRole || pPapel == Qt::ToolTipRole) ? fieldAt(pSecao) : nullptr;
         if (!f)
             return TDataSetTableModel::headerData(pSecao, pOrientacao, pPapel);
-        static const QHash<QString, QString> titulos = {
-            {QStringLiteral("PERFIL"), QStringLiteral("Perfil")},
-            {QStringLiteral("DATA_INICIAL"), QStringLiteral("Data inicial")},
-            {QStringLiteral("DATA_FINAL"), QStringLiteral("Data final")},
-            {QStringLiteral("COD_BF_ICMS"), QStringLiteral("Benefício fiscal ICMS")},
-            {QStringLiteral("PRF_ICMS"), QStringLiteral("ICMS")},
-            {QStringLiteral("PRF_ISS"), QStringLiteral("ISS")},
-            {QStringLiteral("PRF_RIDF"), QStringLiteral("RIDF")},
-            {QStringLiteral("PRF_LMC"), QStringLiteral("LMC")},
-            {QStringLiteral("PRF_RV"), QStringLiteral("RV")},
-            {QStringLiteral("PRF_RUDF"), QStringLiteral("RUDF")},
-            {QStringLiteral("PRF_RI"), QStringLiteral("RI")},
-            {QStringLiteral("CODIGO_PERFIL"), QStringLiteral("Código")},
-            {QStringLiteral("CONTRIBUINTE"), QStringLiteral("Contribuinte")},
-            {QStringLiteral("CHECKREG"), QStringLiteral("Verificação")}};
-        return titulos.value(f->FieldName().toUpper(), f->DisplayLabel());
+        // Each book by its name and short name; the hint says what the column tells.
+        struct TTitulo
+        {
+            QString texto, dica;
+        };
+        static const QHash<QString, TTitulo> titulos = {
+            {QStringLiteral("PERFIL"), {QStringLiteral("Perfil"), QStringLiteral("Perfil de escrituração")}},
+            {QStringLiteral("DATA_INICIAL"), {QStringLiteral("Data inicial"), QStringLiteral("Início da vigência do perfil")}},
+            {QStringLiteral("DATA_FINAL"), {QStringLiteral("Data final"), QStringLiteral("Fim da vigência do perfil")}},
+            {QStringLiteral("COD_BF_ICMS"), {QStringLiteral("Benefício fiscal ICMS"), QStringLiteral("Benefício fiscal do ICMS")}},
+            {QStringLiteral("PRF_ICMS"), {QStringLiteral("Apuração do ICMS"), QStringLiteral("Forma de apuração do ICMS")}},
+            {QStringLiteral("PRF_ISS"), {QStringLiteral("Apuração do ISS"), QStringLiteral("Forma de apuração do ISS")}},
+            {QStringLiteral("PRF_RIDF"), {QStringLiteral("Livro de controle - gráficas (RIDF)"),
+                                          QStringLiteral("Registro de impressão de documentos fiscais")}},
+            {QStringLiteral("PRF_LMC"), {QStringLiteral("Livro de controle - combustíveis (LMC)"),
+                                         QStringLiteral("Livro de movimentação de combustíveis")}},
+            {QStringLiteral("PRF_RV"), {QStringLiteral("Livro de controle - veículos (RV)"), QStringLiteral("Registro de veículos")}},
+            {QStringLiteral("PRF_RUDF"), {QStringLiteral("Uso de documentos fiscais (RUDF)"),
+                                          QStringLiteral("Registro de utilização de documentos fiscais")}},
+            {QStringLiteral("PRF_RI"), {QStringLiteral("Livro de controle - inventário (RI)"), QStringLiteral("Registro de inventário")}},
+            {QStringLiteral("CODIGO_PERFIL"), {QStringLiteral("Código"), QString()}},
+            {QStringLiteral("CONTRIBUINTE"), {QStringLiteral("Contribuinte"), QString()}},
+            {QStringLiteral("CHECKREG"), {QStringLiteral("Verificação"), QString()}}};
+        const auto t = titulos.constFind(f->FieldName().toUpper());
+        if (t == titulos.constEnd())
+            return pPapel == Qt::DisplayRole ? QVariant(f->DisplayLabel()) : QVariant();
+        return pPapel == Qt::DisplayRole ? t->texto : t->dica;
     }
 
     QVariant data(const QModelIndex &i, int pPapel) const override
@@ -96,7 +108,13 @@ public:
         const TField *f = pPapel == Qt::DisplayRole ? fieldAt(i.column()) : nullptr;
         if (!f)
             return v;
-        return texto(f->FieldName().toUpper(), v.toString().trimmed(), v);
+        const QString campo = f->FieldName().toUpper();
+        // A book the profile leaves blank (the DeSTDA profile's) is a book not kept.
+        static const QSet<QString> livros = {QStringLiteral("PRF_RIDF"), QStringLiteral("PRF_LMC"), QStringLiteral("PRF_RV"),
+                                             QStringLiteral("PRF_RUDF"), QStringLiteral("PRF_RI")};
+        if (v.toString().trimmed().isEmpty() && livros.contains(campo) && i.row() < rowCount())
+            return QStringLiteral("Não");
+        return texto(campo, v.toString().trimmed(), v);
     }
 
     //! The lookup list's text of a code.

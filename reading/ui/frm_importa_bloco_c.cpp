@@ -2,6 +2,7 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "media/legacy/ger_midia.h"
 #include "media/legacy/registros_midia.h"
@@ -13,6 +14,7 @@
 #include "platform/text/win1252.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
+#include "forms/framework/colecao_forms.h"
 #include "periods/perfis_contribuinte.h"
 #include "reading/entrega_giam.h"
 #include "reading/ui/painel_criticas.h"
@@ -330,7 +332,12 @@ void TFrmImportaBlocoC::edtArquivoChange()
     edtCNPJ->setText(fIdentificacao.CNPJ);
     edtInscEstadual->setText(fIdentificacao.InscEstadual);
     edtContrib->setText(fIdentificacao.Contribuinte);
-    edtMuni->setText(fIdentificacao.Municipio);
+    // The municipality by its code and name.
+    TConfigForm *cfg = Configuracoes();
+    TDMCombos *combos = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr;
+    edtMuni->setText(combos ? combos->CodigoComTexto(QStringLiteral("mdtMunicipio"), QStringLiteral("CODMUNICIPIO"), fIdentificacao.Municipio,
+                                                     QStringLiteral("DESCRICAO"))
+                            : fIdentificacao.Municipio);
     edtUF->setText(fIdentificacao.UF);
     edtDataIni->setText(fIdentificacao.DataIni);
     edtDataFim->setText(fIdentificacao.DataFim);

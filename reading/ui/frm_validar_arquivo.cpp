@@ -393,7 +393,12 @@ void TFrmValidarArquivo::preencheIdentificacao(const TIdentificacaoArquivo &pIde
     edtCNPJ->setText(pIdent.Documento);
     edtInscEstadual->setText(pIdent.InscEstadual);
     edtContib->setText(pIdent.Contribuinte);
-    edtMuni->setText(pIdent.Municipio);
+    // The municipality by its code and name.
+    TConfigForm *cfg = Configuracoes();
+    TDMCombos *combos = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr;
+    edtMuni->setText(combos ? combos->CodigoComTexto(QStringLiteral("mdtMunicipio"), QStringLiteral("CODMUNICIPIO"), pIdent.Municipio,
+                                                     QStringLiteral("DESCRICAO"))
+                            : pIdent.Municipio);
     edtUF->setText(pIdent.UF);
     edtInscMun->setText(pIdent.InscMunicipal);
     edtDataIni->setText(pIdent.DataIni);

@@ -95,11 +95,12 @@ bool repeteNomeDoCampo(const QString &pTitulo, const TField *pCampo)
     const QString t = pTitulo.trimmed();
     if (!pCampo || t.isEmpty() || t != t.toUpper() || siglas.contains(t))
         return false;
-    // The whole name, or its part after the table's prefix ("SER" over T380_SER).
+    // The whole name, its part after the table's prefix ("SER" over T380_SER) or its last part
+    // ("RIDF" over PRF_RIDF).
     static const QRegularExpression prefixo(QStringLiteral("^T\\d+[A-Z]?_"));
     QString sufixo = pCampo->FieldName().toUpper();
     sufixo.remove(prefixo);
-    return t.compare(pCampo->FieldName(), Qt::CaseInsensitive) == 0 || t == sufixo;
+    return t.compare(pCampo->FieldName(), Qt::CaseInsensitive) == 0 || t == sufixo || t == sufixo.section(QLatin1Char('_'), -1);
 }
 
 //! The lookup list that gives a field's codes their meaning, by the field's name (its last part
@@ -120,6 +121,14 @@ const TListaDoCampo kListasDosCampos[] = {
     {"COP", "mdtNOPICMSCFOPall", "CODIGOALFA", "DESCRICAO"},
     {"COD_GEN", "mdtGeneroItemMercadoriaServico", "CODIGONUMERICO", "DESCRICAO"},
     {"IND_ARQ", "mdtIndConteudoArquivo", "CODIGONUMERICO", "DESCRICAO"},
+    {"COD_FIN", "mdtFinalidade", "CODIGONUMERICO", "DESCRICAO"},
+    {"COD_CTD", "mdtConteudoArquivo", "CODIGONUMERICO", "DESCRICAO"},
+    // The service documents' models are the service list's; the other documents', the goods' list.
+    {"T251_COD_MOD", "mdtDocumentosFiscaisISS", "CODIGOALFA", "DESCRICAO"},
+    {"T253_COD_MOD", "mdtDocumentosFiscaisISS", "CODIGOALFA", "DESCRICAO"},
+    {"T255_COD_MOD", "mdtDocumentosFiscaisISS", "CODIGOALFA", "DESCRICAO"},
+    {"COD_MOD", "mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", "DESCRICAO"},
+    {"IND_PGTO", "mdtIndPag", "CODIGO", "DESCRICAO"},
 };
 
 //! A text that gives a code's meaning: the meaning itself, or the code and it ("SV20 - VENDA").
@@ -475,10 +484,16 @@ protected:
             auto *form = qobject_cast<TFrmGenFormMan *>(v.window());
             if (f && form && form->DbgPesquisa == &v && chaveInterna.match(f->FieldName()).hasMatch())
                 acha(pNome, s("coluna de chave interna \"%1\" (%2)").arg(titulo, f->FieldName()));
-            // A caption that carries its codes' legend: the cells read the meaning, not the bare code.
-            if (const TLegendaTitulo l = TLegendaTitulo::de(titulo); !l.Significados.isEmpty() && m->rowCount() > 0)
-                if (const QString t = m->index(0, c).data(Qt::DisplayRole).toString().trimmed(); l.Significados.contains(t))
+            // A caption that carries its codes' legend, or a column whose layout field's description
+            // does: the cells read the meaning, not the bare code.
+            TLegendaTitulo legenda = TLegendaTitulo::de(titulo);
+            if (const TDM::TCampoColuna *cc = legenda.Significados.isEmpty() && f ? fixture->dm().campoDoLeiaute(f->FieldName()) : nullptr)
+                legenda = TLegendaTitulo::de(cc->Titulo);
+            for (int r = 0; r < std::min(m->rowCount(), 3) && !legenda.Significados.isEmpty(); ++r)
+                if (const QString t = m->index(r, c).data(Qt::DisplayRole).toString().trimmed(); legenda.Significados.contains(t)) {
                     acha(pNome, s("coluna \"%1\" com o código \"%2\" sem o significado da legenda").arg(titulo, t));
+                    break;
+                }
             // A column of codes has their meaning beside it in the grid.
             if (f && m->rowCount() > 0) {
                 const QString codigo = m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
@@ -584,8 +599,12 @@ protected:
                 arquivo.insert(arquivo.size() - 4, s("_") + t->objectName() + s("_%1").arg(i));
                 pForm.grab().save(arquivo);
             }
-            if (t->currentIndex() != atual)
+            if (t->currentIndex() != atual) {
                 t->setCurrentIndex(atual);
+                // The page back as the user sees it once the work its change posts has run.
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+            }
         }
         if (!fotografada)
             pForm.grab().save(pArquivo);

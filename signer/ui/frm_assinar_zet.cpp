@@ -24,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QThread>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -121,6 +122,12 @@ TfrmAssinarZET::TfrmAssinarZET(QWidget *parent, QString pastaPkcs12, QString mod
     barra->addWidget(btnImportar);
     barra->addStretch(1);
     barra->addWidget(btnCancelar);
+    // The column of buttons as wide as its widest caption, however wide the list grows beside it.
+    int larguraBotoes = 0;
+    for (QPushButton *b : {btnAssinarMovimento, btnAtualizarListaCertificados, btnImportar, btnCancelar})
+        larguraBotoes = std::max(larguraBotoes, b->sizeHint().width());
+    const QMargins margens = barra->contentsMargins();
+    pnlEsquerda->setMinimumWidth(std::max(161, larguraBotoes + margens.left() + margens.right()));
 
     auto *pnlCentral = new QWidget(this);
     auto *central = new QVBoxLayout(pnlCentral);
@@ -222,8 +229,11 @@ bool TfrmAssinarZET::preencheLista(const QString &mensagemVazia)
         for (int i = 0; i < lsbListaCertificados->count(); ++i)
             largura = std::max(largura, medida.horizontalAdvance(lsbListaCertificados->item(i)->text()));
         const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
-        // The buttons' column and the margins take about 260 pixels beside the list.
-        const int limite = tela ? tela->availableGeometry().width() - 260 : 900;
+        // The buttons' column, the list's margins and the window's frame take their room beside the list.
+        QWidget *botoes = btnAtualizarListaCertificados->parentWidget();
+        const int aoLado = botoes->minimumWidth() + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) +
+                           style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 40;
+        const int limite = tela ? tela->availableGeometry().width() - aoLado : 900;
         lsbListaCertificados->setMinimumWidth(std::min(largura * 11 / 10 + 2 * lsbListaCertificados->frameWidth() + 32, limite));
         if (layout()) {
             layout()->activate();

@@ -8,6 +8,7 @@
 #include "platform/ui/aplicacao.h"
 #include "platform/zip/zip_archive.h"
 #include "updater/pacote_atualizacao.h"
+#include "util/fiscal_codes.h"
 #include "util/ini_file.h"
 #include "util/string_cipher.h"
 #include "webservices/configuracao_uf.h"
@@ -49,12 +50,18 @@ public:
 
 const QString kTraco = QString(76, QLatin1Char('-'));
 
+//! The states the user chooses from, each code with its name ("MG - Minas Gerais").
 QStringList estados()
 {
-    return {txt("AC"), txt("AL"), txt("AM"), txt("AP"), txt("BA"), txt("CE"), txt("DF"), txt("ES"), txt("GO"),
-            txt("MA"), txt("MG"), txt("MS"), txt("MT"), txt("PA"), txt("PB"), txt("PE"), txt("PI"), txt("PR"),
-            txt("RJ"), txt("RN"), txt("RO"), txt("RR"), txt("RS"), txt("SC"), txt("SE"), txt("SP"), txt("TO")};
+    QStringList linhas;
+    for (const char *uf : {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                           "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"})
+        linhas << txt(uf) + txt(" - ") + nomeEstado(txt(uf));
+    return linhas;
 }
+
+//! The state's code of a chosen line: the text before " - ".
+QString codigoDaLinha(const QString &pLinha) { return pLinha.section(txt(" - "), 0, 0).trimmed(); }
 
 //! The largest file an update archive may unpack to.
 constexpr qint64 kMaiorArtefato = qint64(512) << 20;
@@ -315,7 +322,7 @@ void TAtualizarTAVIR::Download()
         if (m_ufOrigem.isEmpty()) {
             log(txt("Solicitando ao usuário que informe a sua UF"));
             naUI([this] {
-                m_ufOrigem = m_servicos.escolhe(txt("Selecione a UF de origem."), txt("Descrição:"), estados()).trimmed();
+                m_ufOrigem = codigoDaLinha(m_servicos.escolhe(txt("Selecione a UF de origem."), txt("Descrição:"), estados()));
                 if (!m_ufOrigem.isEmpty())
                     TIniFile(m_servicos.arquivoIni()).WriteString(txt("Parametros"), txt("UFOrigem"), m_ufOrigem);
             });

@@ -16,6 +16,7 @@
 #include "util/protecao_dados.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QAbstractItemView>
 #include <QTableView>
 
@@ -791,10 +792,29 @@ TEST_F(Cadastro, NovoPerfilPedeOPeriodoEGravaOMesComOContribuinte)
     }
     for (const QString &t : titulos)
         EXPECT_FALSE(t.contains(QLatin1Char('_')) || t == QStringLiteral("PERFIL")) << t.toStdString();
-    EXPECT_TRUE(titulos.contains(QStringLiteral("Perfil")) && titulos.contains(QStringLiteral("ICMS"))) << titulos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(titulos.contains(QStringLiteral("Perfil")) && titulos.contains(QStringLiteral("Apuração do ICMS")))
+        << titulos.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(valores.contains(QStringLiteral("Simples Nacional"))) << valores.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(valores.contains(QStringLiteral("h"))) << valores.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(valores.contains(QStringLiteral("9"))) << valores.join(QLatin1Char('|')).toStdString();
+    // Each book by its name (its short name beside it, its hint what it registers); the DeSTDA
+    // profile keeps none of them: every cell filled, every caption whole.
+    for (const char *t : {"Livro de controle - gráficas (RIDF)", "Livro de controle - combustíveis (LMC)", "Livro de controle - veículos (RV)",
+                          "Uso de documentos fiscais (RUDF)", "Livro de controle - inventário (RI)", "Benefício fiscal ICMS"})
+        EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t << ": " << titulos.join(QLatin1Char('|')).toStdString();
+    QHeaderView *cabecalho = f.grdPerfil->horizontalHeader();
+    // The grid fits its columns once the rows it shows are read.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (f.grdPerfil->isColumnHidden(c))
+            continue;
+        const QString t = m->headerData(c, Qt::Horizontal).toString();
+        EXPECT_FALSE(m->index(0, c).data().toString().trimmed().isEmpty()) << t.toStdString() << " is empty";
+        EXPECT_FALSE(m->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) << t.toStdString() << " has no hint";
+        EXPECT_LE(cabecalho->fontMetrics().horizontalAdvance(t) + 8, cabecalho->sectionSize(c)) << t.toStdString() << " is cut";
+    }
+    f.grab().save(QDir::currentPath() + QStringLiteral("/cadastro_perfil.png"));
 
     // Without an inscription the dialog is not asked.
     f.NavItemAlterarClick();

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTime>
 #include <QFile>
@@ -282,6 +283,32 @@ TEST_F(FormValidarArquivo, FinalidadeConteudoELeiauteDoCabecalho)
     EXPECT_EQ(caixas, QStringList{s("Finalidade do arquivo não informada.")});
     EXPECT_EQ(titulos, QStringList{s("Erro")});
     EXPECT_EQ(f.ExecucoesIniciadas(), 0);
+}
+
+// The header's municipality reads by its code and name from the municipality list, whatever
+// filter a form left on the shared list; a code the list lacks stands alone.
+TEST_F(FormValidarArquivo, MunicipioDoCabecalhoPeloNome)
+{
+    QStringList linhas = linhasDe(arquivoCompleto(s("municipio.txt"), 3, 13));
+    TFrmValidarArquivo &f = abre(14);
+    TMemData *municipios = ambiente->combos->Lista(s("mdtMunicipio"));
+    ASSERT_NE(municipios, nullptr);
+    ambiente->combos->FiltrarCodigoMDataSet(*municipios, s("UF"), s("SP"));
+    for (const auto &[codigo, esperado] : {std::pair{"3106200", "3106200 - Belo Horizonte"}, std::pair{"3550308", "3550308 - São Paulo"},
+                                           std::pair{"1234567", "1234567"}}) {
+        SCOPED_TRACE(codigo);
+        linhas[0] = comCampo(linhas[0], 9, s(codigo));
+        const QString arquivo = tempDir() + s("/municipio_%1.txt").arg(s(codigo));
+        escreve(arquivo, linhas);
+        escolhe(f, arquivo);
+        EXPECT_EQ(f.edtMuni->text(), s(esperado));
+        // Whole in its box.
+        EXPECT_LE(f.edtMuni->fontMetrics().horizontalAdvance(f.edtMuni->text()), f.edtMuni->contentsRect().width() - 8);
+        if (qstrcmp(codigo, "3106200") == 0)
+            f.grab().save(QDir::currentPath() + s("/importar_municipio.png"));
+    }
+    EXPECT_TRUE(municipios->Filtered());
+    ambiente->combos->RetirarFiltroMDataSet(*municipios);
 }
 
 TEST_F(FormValidarArquivo, RecusarFecharOMovimentoDeixaOAberto)

@@ -253,6 +253,21 @@ TEST_F(FrmAssinarZET, CapturaComArquivoEToken)
             EXPECT_LE(medida.horizontalAdvance(d->lsbListaCertificados->item(i)->text()) + 12, d->lsbListaCertificados->viewport()->width())
                 << d->lsbListaCertificados->item(i)->text().toStdString() << ": window " << d->width() << " of " << tela;
         }
+    // The window inside the screen, each button as wide as its caption asks, at the window's size
+    // and at the narrowest the user can make it.
+    EXPECT_LE(d->frameGeometry().width(), tela);
+    const auto botoesInteiros = [&d](const char *pOnde) {
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->isVisible())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << pOnde << ": " << b->text().toStdString() << " of " << b->width() << " px";
+    };
+    botoesInteiros("window");
+    const QSize tamanho = d->size();
+    d->resize(d->minimumSizeHint().width(), d->height());
+    QApplication::processEvents();
+    botoesInteiros("narrowest");
+    d->resize(tamanho);
+    QApplication::processEvents();
     const QImage imagem = d->grab().toImage();
     ASSERT_FALSE(imagem.isNull());
     EXPECT_GE(imagem.width(), 400);

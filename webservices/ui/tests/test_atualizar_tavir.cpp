@@ -11,11 +11,13 @@
 #include "tools/testsupport/servidor_ws.h"
 #include "tools/testsupport/test_support.h"
 #include "updater/pacote_atualizacao.h"
+#include "util/fiscal_codes.h"
 #include "util/ini_file.h"
 #include "util/string_cipher.h"
 #include "webservices/configuracoes_proxy.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -26,6 +28,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QThread>
 #include <QUuid>
 
@@ -271,11 +276,17 @@ protected:
             ++recargas;
             return true;
         };
-        sv.escolhe = [this](const QString &t, const QString &, const QStringList &l) {
-            perguntas << t;
-            EXPECT_EQ(l.size(), 27);
-            return respostaUF;
-        };
+        if (!escolheNaJanela)
+            sv.escolhe = [this](const QString &t, const QString &, const QStringList &l) {
+                perguntas << t;
+                EXPECT_EQ(l.size(), 27);
+                // Each state by its code and name; the user picks a line.
+                for (const QString &linha : l)
+                    EXPECT_EQ(linha, linha.left(2) + s(" - ") + nomeEstado(linha.left(2))) << linha.toStdString();
+                EXPECT_TRUE(l.contains(s("MG - Minas Gerais"))) << l.join(QLatin1Char(',')).toStdString();
+                const qsizetype i = respostaUF.isEmpty() ? -1 : l.indexOf(QRegularExpression(QRegularExpression::escape(respostaUF) + s(" - .+")));
+                return i < 0 ? respostaUF : l.at(i);
+            };
         sv.programaEmExecucao = programa;
         sv.atualizador = atualizador.isEmpty() ? test::tempDir() + s("/sem_atualizador") : atualizador;
         sv.iniciaAtualizador = [this](const QString &p) {
@@ -322,6 +333,8 @@ protected:
     QString versaoRegras = s("1.0.0.0");
     QString versaoConfiguracaoMostrada;
     QString respostaUF;
+    //! The UF is chosen in the window's own box, not answered by the test.
+    bool escolheNaJanela = false;
     int recargas = 0;
     QStringList caixas, perguntas, iniciados, memo;
     FbConnectParams banco;
@@ -694,6 +707,47 @@ TEST_F(AtualizarTAVIR, UFOrigemVaziaPerguntaUmaVez)
     perguntas.clear();
     frm = executa();
     EXPECT_TRUE(perguntas.isEmpty());
+}
+
+// The window's own choice box: every state by its code and name, each line whole in the box; the
+// chosen line's code is what is written. Its picture stays in the test's folder.
+TEST_F(AtualizarTAVIR, UFOrigemEscolhidaPeloNomeNaCaixaDaJanela)
+{
+    TIniFile(TConfiguracoesProxy::arquivoConfiguracoes()).WriteString(s("Parametros"), s("UFOrigem"), QString());
+    ServidorFtpTeste &srv = servidor(publica(atuais()));
+    configura(secao(s("SE"), srv.porta()));
+    escolheNaJanela = true;
+    QStringList itens, cortados;
+    QString titulo;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *c = d ? d->findChild<QComboBox *>() : nullptr;
+        if (!c)
+            return;
+        vigia.stop();
+        titulo = d->windowTitle();
+        for (int i = 0; i < c->count(); ++i) {
+            itens << c->itemText(i);
+            c->setCurrentIndex(i);
+            // The arrow takes its room at the right of the box.
+            if (c->fontMetrics().horizontalAdvance(c->currentText()) > c->width() - 28)
+                cortados << c->currentText();
+        }
+        c->setCurrentIndex(int(itens.indexOf(s("SE - Sergipe"))));
+        d->grab().save(QDir::currentPath() + s("/uf_de_origem.png"));
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("OK"))
+                b->click();
+    });
+    vigia.start(20);
+    auto frm = executa();
+    EXPECT_EQ(titulo, s("Selecione a UF de origem."));
+    ASSERT_EQ(itens.size(), 27);
+    EXPECT_EQ(itens.first(), s("AC - Acre"));
+    EXPECT_TRUE(itens.contains(s("RN - Rio Grande do Norte")));
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TIniFile(TConfiguracoesProxy::arquivoConfiguracoes()).ReadString(s("Parametros"), s("UFOrigem"), QString()), s("SE"));
 }
 
 // Closing the window during a slow transfer stops the check within two seconds.
