@@ -804,6 +804,15 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
             else
                 EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
         }
+    // The value-added form of the ICMS profiles shows its three tabs on the ledger period, whose
+    // profile and obligation it serves; its header is never shown, so hidden tabs would leave it blank.
+    {
+        const QString onde = s("D 74 ");
+        const auto comeca = [&](const QString &t) { return t.startsWith(onde); };
+        EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(), comeca)) << "D 74 was not seen open";
+        EXPECT_TRUE(std::none_of(paginasVazias.begin(), paginasVazias.end(), comeca)) << "D 74 shows an empty data page";
+        EXPECT_TRUE(std::none_of(ocultasPeloPerfil.begin(), ocultasPeloPerfil.end(), comeca)) << "D 74's tabs are hidden by the profile";
+    }
     // The findings beside the pictures, for whoever looks at them.
     QFile lista(pasta + s("/achados.txt"));
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
