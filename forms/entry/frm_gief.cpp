@@ -277,6 +277,8 @@ void TfrmGIEFICMSInterEstadualES::PgcPagePageChanging(int pAba)
     if (!pnl || !GrdValores)
         return;
     Abas->widget(pAba)->layout()->addWidget(pnl);
+    // Moved to another page, the panel shows there at once, not at the next turn of the events.
+    pnl->show();
     filtra(DataSetEditado(), pAba == 1 ? QStringLiteral("T520_IND_OPER = 1") : QStringLiteral("T520_IND_OPER = 0"));
     dtsGenericoDataChange(nullptr);
 }

@@ -40,6 +40,20 @@ void TConsultaPeriodo::abre(TSQLConnection &pConexao, const QString &pSql, int p
     cds.Open();
 }
 
+namespace {
+
+//! The column of a field shows the meaning its code has; a code without one shows as it is.
+void significadoNaGrade(TGradeAgrupada &pGrade, const QString &pCampo, std::function<QString(const QString &)> pTexto)
+{
+    pGrade.setLookupCampo(pCampo, [texto = std::move(pTexto)](const QVariant &pValor, const QString &pCelula) {
+        const QString k = pValor.isValid() ? pValor.toString().trimmed() : pCelula.trimmed();
+        const QString t = k.isEmpty() ? QString() : texto(k);
+        return t.isEmpty() || t == k ? pCelula : t;
+    });
+}
+
+} // namespace
+
 // --- Shared steps -------------------------------------------------------------------------------
 
 TfrmTotalizacao::TfrmTotalizacao(TDM &pDM, TDMCombos *pCombos, bool pCalculaNoPrimeiroPaint, QWidget *pPai)
@@ -102,10 +116,35 @@ TGradeAgrupada *TfrmTotalizacao::criaGrade(QWidget *pPai, TDataSet *pDataSet, co
                 g->mostraCampo(f->FieldName(), false);
         }
     g->somaCampos(somas);
+    if (pDataSet)
+        leiauteNaGrade(*g, *pDataSet);
     m_fontes.push_back(std::move(fonte));
     m_modelos.push_back(std::move(modelo));
     m_grades.push_back(g);
     return g;
+}
+
+void TfrmTotalizacao::leiauteNaGrade(TGradeAgrupada &pGrade, TDataSet &pDataSet)
+{
+    TDMCombos *combos = Padrao.combos();
+    for (int i = 0; i < pDataSet.FieldCount(); ++i) {
+        TField &f = pDataSet.Fields(i);
+        const QString nome = f.FieldName().toUpper();
+        // An amount of a query the form's dataset gave no format reads as the layout writes it: "1.234,50".
+        const TFieldType tipo = f.DataType();
+        if ((tipo == TFieldType::ftFMTBcd || tipo == TFieldType::ftBCD || tipo == TFieldType::ftFloat || tipo == TFieldType::ftCurrency) &&
+            f.DisplayFormat().isEmpty())
+            if (const TDM::TCampoColuna *c = Padrao.dm().campoDoLeiaute(f.FieldName()); c && c->Tipo == QLatin1Char('N') && c->Decimal > 0)
+                f.setDisplayFormat(QStringLiteral(",0.") + QString(c->Decimal, QLatin1Char('0')));
+        // A code a standard list knows reads with its meaning, as in the search grids.
+        if (!combos || pGrade.Lookups->temLookup(pGrade.colunaDoCampo(f.FieldName())))
+            continue;
+        for (const TLookupCampo &l : TFrmGenFormMan::LookupsPadrao())
+            if (nome == l.Campo || nome.endsWith(QLatin1Char('_') + l.Campo)) {
+                significadoNaGrade(pGrade, f.FieldName(), Padrao.significado(l.Lista, l.CampoChave, l.CampoExibido));
+                break;
+            }
+    }
 }
 
 void TfrmTotalizacao::lookupNaGrade(TGradeAgrupada *pGrade, const QString &pCampo, const QString &pLookup)
@@ -113,19 +152,10 @@ void TfrmTotalizacao::lookupNaGrade(TGradeAgrupada *pGrade, const QString &pCamp
     TDMCombos *combos = Padrao.combos();
     const TDefinicaoLookup *d = combos ? combos->LookUp(pLookup) : nullptr;
     TMemData *lista = d ? combos->Lista(d->Lista) : nullptr;
-    if (!pGrade || !lista || !lista->Active())
+    if (!pGrade || !lista || !lista->Active() || !lista->FindField(d->CampoChave) || !lista->FindField(d->CampoExibido))
         return;
-    const TField *chave = lista->FindField(d->CampoChave), *exibido = lista->FindField(d->CampoExibido);
-    if (!chave || !exibido)
-        return;
-    auto textos = std::make_shared<QHash<QString, QString>>();
-    for (int r = 0; r < lista->viewRowCount(); ++r)
-        textos->insert(lista->valueAt(r, *chave).toText().trimmed(), lista->valueAt(r, *exibido).toText());
-    pGrade->setLookupCampo(pCampo, [textos](const QVariant &pValor, const QString &pTexto) {
-        const QString k = pValor.isValid() ? pValor.toString().trimmed() : pTexto.trimmed();
-        const auto t = textos->constFind(k);
-        return t == textos->constEnd() || t->isEmpty() ? pTexto : *t;
-    });
+    // The list's text for the cell's code; a class outside a side's list reads as every class gives it.
+    significadoNaGrade(*pGrade, pCampo, Padrao.significado(d->Lista, d->CampoChave, d->CampoExibido));
 }
 
 void TfrmTotalizacao::filtra(TDataSet *pDataSet, const QString &pFiltro)

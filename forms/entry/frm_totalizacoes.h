@@ -63,6 +63,9 @@ protected:
     //! list's rows as they show now); a value the list does not have, or has no text for, shows
     //! as it is.
     void lookupNaGrade(TGradeAgrupada *pGrade, const QString &pCampo, const QString &pLookup);
+    //! A grid's amounts in the layout's format when their query has none, and its codes of the
+    //! standard lists with their meaning.
+    void leiauteNaGrade(TGradeAgrupada &pGrade, TDataSet &pDataSet);
     //! Filters a dataset, a shared one getting its filter back when the form closes.
     void filtra(TDataSet *pDataSet, const QString &pFiltro);
     //! The tab pages of the form's data page.

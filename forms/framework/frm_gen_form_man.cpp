@@ -381,7 +381,8 @@ void TFrmGenFormMan::criaRecursos()
     // The keys every period row carries (period, sequence, item number) are the program's, not
     // the user's: the search hides them unless a form names them among its columns.
     const auto ocultaChaves = [this] {
-        static const QRegularExpression chave(QStringLiteral("^(T000_MOVIMENTO|T001_SEQUENCIAL|T002_\\d+_INCREMENTO)$"),
+        // The keys the program joins rows by, and the layout's filler fields the record keeps empty.
+        static const QRegularExpression chave(QStringLiteral("^(T000_MOVIMENTO|T001_SEQUENCIAL|T002_\\d+_INCREMENTO|T\\d+[A-Z]?_VAZIO\\d*)$"),
                                               QRegularExpression::CaseInsensitiveOption);
         for (int c = 0; c < m_modelo->columnCount(); ++c)
             if (const TField *f = m_modelo->fieldAt(c); f && chave.match(f->FieldName()).hasMatch() && !m_colunasNomeadas.contains(f->FieldName().toUpper()))

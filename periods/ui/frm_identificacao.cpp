@@ -334,6 +334,31 @@ void TfrmIdentificacao::showEvent(QShowEvent *e)
                                  QStringLiteral("DESCRICAO"), &DtsGenerico, {}, {}, {}, false}});
     }
     reabre();
+    // The search reads the identification by the form's captions, not the record's every field.
+    colunasPesquisa({{QStringLiteral("T101_NOME_EMPR"), QStringLiteral("Nome Empresarial"), {}},
+                     {QStringLiteral("T101_FANTASIA"), QStringLiteral("Fantasia"), {}},
+                     {QStringLiteral("T101_CNPJ"), QStringLiteral("CNPJ"), {}},
+                     {QStringLiteral("T101_CPF"), QStringLiteral("CPF"), {}},
+                     {QStringLiteral("T101_IE"), QStringLiteral("Insc. Estadual"), {}},
+                     {QStringLiteral("T101_IM"), QStringLiteral("Insc. Municipal"), {}},
+                     {QStringLiteral("T101_NIRE"), QStringLiteral("NIRE"), {}},
+                     {QStringLiteral("T101_SUFRAMA"), QStringLiteral("SUFRAMA"), {}},
+                     {QStringLiteral("T101_PAIS"), QStringLiteral("País"), {}},
+                     {QStringLiteral("T101_UF"), QStringLiteral("UF"), {}},
+                     {QStringLiteral("T101_COD_MUN"), QStringLiteral("Município"), {}},
+                     {QStringLiteral("T101_END"), QStringLiteral("Endereço"), {}},
+                     {QStringLiteral("T101_NUM"), QStringLiteral("Número"), {}},
+                     {QStringLiteral("T101_COMPL"), QStringLiteral("Complemento"), {}},
+                     {QStringLiteral("T101_BAIRRO"), QStringLiteral("Bairro"), {}},
+                     {QStringLiteral("T101_CEP"), QStringLiteral("CEP"), {}},
+                     {QStringLiteral("T101_CEP_CP"), QStringLiteral("CEP Caixa Postal"), {}},
+                     {QStringLiteral("T101_CP"), QStringLiteral("Caixa Postal"), {}},
+                     {QStringLiteral("T101_FONE"), QStringLiteral("Telefone"), {}},
+                     {QStringLiteral("T101_FAX"), QStringLiteral("Fax"), {}},
+                     {QStringLiteral("T101_NOME_RESP"), QStringLiteral("Nome do Responsável"), {}},
+                     {QStringLiteral("T101_CPF_RESP"), QStringLiteral("CPF do Responsável"), {}},
+                     {QStringLiteral("T101_COD_ASSIN"), QStringLiteral("Código do Assinante (Função)"), {}},
+                     {QStringLiteral("T101_EMAIL"), QStringLiteral("E-mail"), {}}});
     // 2: no "Novo" and no "Excluir".
     flgNovo = flgExcluir = false;
     NavItemNovo->setEnabled(false);

@@ -187,6 +187,8 @@ void TDataSource::notify(Event event, TField *field)
         case Event::Scrolled: link->dataSetScrolled(); break;
         case Event::Record: link->recordChanged(field); break;
         case Event::Editing: link->editingChanged(); break;
+        // A field's picture changed: its boxes show the value again; the form's handlers hear nothing.
+        case Event::Layout: link->recordChanged(field); break;
         }
     }
     if (event == Event::Editing || event == Event::Active)
@@ -1220,6 +1222,7 @@ void TDataSet::notify(int event, TField *field)
     case evScrolled: e = TDataSource::Event::Scrolled; break;
     case evRecord: e = TDataSource::Event::Record; break;
     case evEditing: e = TDataSource::Event::Editing; break;
+    case evLayout: e = TDataSource::Event::Layout; break;
     default: break;
     }
     const std::vector<TDataSource *> sources = m_sources;

@@ -137,7 +137,7 @@ public:
 private:
     friend class TDataSet;
     friend class TDataLink;
-    enum class Event { Active, Changed, Scrolled, Record, Editing };
+    enum class Event { Active, Changed, Scrolled, Record, Editing, Layout };
     void notify(Event event, TField *field);
     void addLink(TDataLink *link);
     void removeLink(TDataLink *link);
@@ -403,7 +403,7 @@ protected:
 
 private:
     friend class TClientDataSet;
-    enum NotifyEvent { evActive, evChanged, evScrolled, evRecord, evEditing };
+    enum NotifyEvent { evActive, evChanged, evScrolled, evRecord, evEditing, evLayout };
 
     // Field access for TField.
     const FbValue &fieldValue(int index) const;

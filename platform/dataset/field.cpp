@@ -279,6 +279,29 @@ FbValue TField::Value() const
     return m_dataSet->fieldValue(m_index);
 }
 
+void TField::setDisplayFormat(const QString &value)
+{
+    if (value == m_displayFormat)
+        return;
+    m_displayFormat = value;
+    formatoMudou();
+}
+
+void TField::setEditFormat(const QString &value)
+{
+    if (value == m_editFormat)
+        return;
+    m_editFormat = value;
+    formatoMudou();
+}
+
+void TField::formatoMudou()
+{
+    // A picture given after the dataset opened (its open handler) reaches the boxes already showing it.
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->notify(TDataSet::evLayout, this);
+}
+
 void TField::setValue(const FbValue &value)
 {
     TDataSet &ds = *m_dataSet;

@@ -153,12 +153,12 @@ public:
     void setEditMask(const QString &value) { m_editMask = value; }
     //! Picture of the display text of a number or date ("#,##0.00", "dd/mm/yyyy").
     const QString &DisplayFormat() const noexcept { return m_displayFormat; }
-    //! Sets the display picture.
-    void setDisplayFormat(const QString &value) { m_displayFormat = value; }
+    //! Sets the display picture; editors showing the field show it again.
+    void setDisplayFormat(const QString &value);
     //! Picture of the edit text of a number.
     const QString &EditFormat() const noexcept { return m_editFormat; }
-    //! Sets the edit picture.
-    void setEditFormat(const QString &value) { m_editFormat = value; }
+    //! Sets the edit picture; editors showing the field show it again.
+    void setEditFormat(const QString &value);
     //! Money display ("R$ 1.234,50") when no display picture is given.
     bool Currency() const noexcept { return m_currency; }
     //! Sets money display.
@@ -243,6 +243,7 @@ private:
 
     QString formatNumber(const QString &picture) const;
     QString plainText(bool display) const;
+    void formatoMudou();
     void checkRange(const FbValue &stored) const;
     [[noreturn]] void rangeError(const QString &value) const;
 

@@ -256,6 +256,12 @@ void TDBLookupComboBox::mostra()
     if (!mostrado.isEmpty())
         if (const int precisa = std::min(fontMetrics().horizontalAdvance(mostrado) + 36, kLarguraMaxima); precisa > minimumWidth())
             setMinimumWidth(precisa);
+    // A text longer than the widest box reads whole in the box's tip.
+    const bool longo = fontMetrics().horizontalAdvance(mostrado) + 36 > kLarguraMaxima;
+    if (longo || property("dicaDoTexto").toBool()) {
+        setToolTip(longo ? mostrado : QString());
+        setProperty("dicaDoTexto", longo);
+    }
     m_mostrando = false;
     if (mudou)
         emit valorAlterado(valor());

@@ -23,6 +23,7 @@
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/filtro_grade.h"
+#include "platform/ui/grade_agrupada.h"
 #include "platform/ui/legenda_titulo.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "forms/framework/colecao_forms.h"
@@ -55,6 +56,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -63,6 +65,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace tavir::test {
 namespace {
@@ -91,7 +94,8 @@ bool repeteNomeDoCampo(const QString &pTitulo, const TField *pCampo)
 {
     static const QStringList siglas = {QStringLiteral("UF"), QStringLiteral("IE"), QStringLiteral("CNPJ"), QStringLiteral("CPF"),
                                        QStringLiteral("CEP"), QStringLiteral("CFOP"), QStringLiteral("CRC"), QStringLiteral("NCM"),
-                                       QStringLiteral("CST"), QStringLiteral("ICMS"), QStringLiteral("IPI"), QStringLiteral("ISS")};
+                                       QStringLiteral("CST"), QStringLiteral("ICMS"), QStringLiteral("IPI"), QStringLiteral("ISS"),
+                                       QStringLiteral("NIRE"), QStringLiteral("SUFRAMA")};
     const QString t = pTitulo.trimmed();
     if (!pCampo || t.isEmpty() || t != t.toUpper() || siglas.contains(t))
         return false;
@@ -101,6 +105,34 @@ bool repeteNomeDoCampo(const QString &pTitulo, const TField *pCampo)
     QString sufixo = pCampo->FieldName().toUpper();
     sufixo.remove(prefixo);
     return t.compare(pCampo->FieldName(), Qt::CaseInsensitive) == 0 || t == sufixo || t == sufixo.section(QLatin1Char('_'), -1);
+}
+
+//! A caption that names no content: a numbered "Valor 07", or the layout's "Campo sem conteúdo"
+//! of a field the record keeps empty.
+bool ehTituloGenerico(const QString &pTitulo)
+{
+    static const QRegularExpression generico(QStringLiteral("^(valor\\s*\\d+|campo sem conte\\w+do)$"),
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return generico.match(pTitulo.trimmed()).hasMatch();
+}
+
+//! The first data rows of a grid's model (column 0), at most pMaximo: a table's first rows, a
+//! grouping tree's first rows under their groups.
+QList<QModelIndex> linhasDeDados(const QAbstractItemModel &pModelo, int pMaximo)
+{
+    QList<QModelIndex> out;
+    const auto *agrupado = qobject_cast<const TModeloAgrupado *>(&pModelo);
+    std::function<void(const QModelIndex &)> desce = [&](const QModelIndex &pPai) {
+        for (int r = 0; r < pModelo.rowCount(pPai) && out.size() < pMaximo; ++r) {
+            const QModelIndex i = pModelo.index(r, 0, pPai);
+            if (agrupado && agrupado->ehGrupo(i))
+                desce(i);
+            else
+                out << i;
+        }
+    };
+    desce({});
+    return out;
 }
 
 //! The lookup list that gives a field's codes their meaning, by the field's name (its last part
@@ -366,6 +398,8 @@ protected:
             if (!texto.trimmed().isEmpty()) {
                 if (ehNomeDeColuna(texto))
                     acha(nome, s("nome de coluna \"") + texto + s("\""));
+                if (ehTituloGenerico(texto))
+                    acha(nome, s("título genérico \"") + texto + s("\""));
                 // A title under a menu path that was not found starts at its separator.
                 if (texto.trimmed().startsWith(QLatin1Char('\\')))
                     acha(nome, s("título sem o caminho do menu \"") + texto + s("\""));
@@ -412,8 +446,9 @@ protected:
                 if (const QString m = codigo.isEmpty() ? QString() : significado(f->FieldName(), codigo);
                     !m.isEmpty() && mostrado.trimmed() == codigo)
                     acha(nome, s("lista de %1 mostra só o código \"%2\" e não \"%3\"").arg(f->FieldName(), codigo, m));
-                // Its text whole in the box (the arrow takes its room).
-                if (!mostrado.isEmpty() && fm.horizontalAdvance(mostrado) > c->width() - 28)
+                // Its text whole in the box (the arrow takes its room), or, wider than any box, in its tip.
+                if (!mostrado.isEmpty() && fm.horizontalAdvance(mostrado) > c->width() - 28 &&
+                    !(c->toolTip() == mostrado && c->width() >= TDBLookupComboBox::kLarguraMaxima - 2))
                     acha(nome, s("texto cortado na lista \"%1\"").arg(mostrado));
             }
             if (auto *e = dynamic_cast<TEditorCampo *>(w)) {
@@ -448,6 +483,12 @@ protected:
         // The headers of every kind of grid: tables and the trees of the grouping grids.
         QHeaderView *h = tv ? tv->horizontalHeader() : arvore ? arvore->header() : nullptr;
         TDataSetTableModel *dados = modeloDoDataSet(m);
+        // A grouping tree's columns are those of the dataset model below its grouping.
+        auto *agrupado = qobject_cast<TModeloAgrupado *>(m);
+        if (!dados && agrupado && agrupado->fonte())
+            dados = modeloDoDataSet(agrupado->fonte());
+        const QList<QModelIndex> linhas = linhasDeDados(*m, 3);
+        const auto celula = [&](int pLinha, int pColuna) { return linhas[pLinha].siblingAtColumn(pColuna).data(Qt::DisplayRole).toString(); };
         // A grid the user reads has columns.
         int visiveis = 0;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -461,14 +502,15 @@ protected:
         const int marca = qobject_cast<TCabecalhoFiltro *>(h) ? TCabecalhoFiltro::kLarguraMarca : 0;
         QStringList textosLinha0;
         for (int c = 0; c < m->columnCount(); ++c)
-            if (!(h && h->isSectionHidden(c)) && m->rowCount() > 0)
-                textosLinha0 << m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
+            if (!(h && h->isSectionHidden(c)) && !linhas.isEmpty())
+                textosLinha0 << celula(0, c).trimmed();
         for (int c = 0; c < m->columnCount(); ++c) {
             if (h && h->isSectionHidden(c))
                 continue;
             const QString titulo = m->headerData(c, Qt::Horizontal).toString();
             const TField *f = dados && m == dados && c < dados->columnCount() ? dados->fieldAt(c) : nullptr;
-            if (!f && dados && qobject_cast<QAbstractProxyModel *>(m) && c < dados->columnCount() && m->columnCount() >= dados->columnCount())
+            if (!f && dados && (qobject_cast<QAbstractProxyModel *>(m) || agrupado) && c < dados->columnCount() &&
+                m->columnCount() >= dados->columnCount())
                 f = dados->fieldAt(c);
             // The pending documents' "SER" is the caption their screen was given.
             const bool dadoPelaTela = titulo == QLatin1String("SER") && pNome.contains(QLatin1String("TfrmGIAFConsDocPendentes"));
@@ -476,6 +518,8 @@ protected:
                 acha(pNome, s("coluna com o nome \"") + titulo + s("\""));
             if (const QString p = palavraInglesa(titulo); !p.isEmpty())
                 acha(pNome, s("coluna em inglês \"") + titulo + s("\""));
+            if (ehTituloGenerico(titulo))
+                acha(pNome, s("coluna com o título genérico \"%1\"%2").arg(titulo, f ? s(" (") + f->FieldName() + s(")") : QString()));
             if (h && h->isVisible() && !titulo.isEmpty() && h->fontMetrics().horizontalAdvance(titulo) + 8 + marca > h->sectionSize(c))
                 acha(pNome, s("cabeçalho \"%1\" cortado (%2 px)").arg(titulo).arg(h->sectionSize(c)));
             // The search reads the documents, not the keys the program joins them by.
@@ -489,14 +533,14 @@ protected:
             TLegendaTitulo legenda = TLegendaTitulo::de(titulo);
             if (const TDM::TCampoColuna *cc = legenda.Significados.isEmpty() && f ? fixture->dm().campoDoLeiaute(f->FieldName()) : nullptr)
                 legenda = TLegendaTitulo::de(cc->Titulo);
-            for (int r = 0; r < std::min(m->rowCount(), 3) && !legenda.Significados.isEmpty(); ++r)
-                if (const QString t = m->index(r, c).data(Qt::DisplayRole).toString().trimmed(); legenda.Significados.contains(t)) {
+            for (int r = 0; r < int(linhas.size()) && !legenda.Significados.isEmpty(); ++r)
+                if (const QString t = celula(r, c).trimmed(); legenda.Significados.contains(t)) {
                     acha(pNome, s("coluna \"%1\" com o código \"%2\" sem o significado da legenda").arg(titulo, t));
                     break;
                 }
             // A column of codes has their meaning beside it in the grid.
-            if (f && m->rowCount() > 0) {
-                const QString codigo = m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
+            if (f && !linhas.isEmpty()) {
+                const QString codigo = celula(0, c).trimmed();
                 const QString sig = significado(f->FieldName(), codigo);
                 if (!sig.isEmpty() && std::none_of(textosLinha0.cbegin(), textosLinha0.cend(),
                                                    [&](const QString &x) { return daOSignificado(x, codigo, sig); }))
@@ -507,8 +551,8 @@ protected:
             const int d = decimaisEsperados(fixture->dm(), *f);
             if (d < 0)
                 continue;
-            for (int r = 0; r < std::min(m->rowCount(), 3); ++r) {
-                const QString t = m->index(r, c).data(Qt::DisplayRole).toString();
+            for (int r = 0; r < linhas.size(); ++r) {
+                const QString t = celula(r, c);
                 if (!t.isEmpty() && !temDecimais(t, d)) {
                     acha(pNome, s("coluna %1 sem %2 decimais: \"%3\"").arg(f->FieldName()).arg(d).arg(t));
                     break;
@@ -551,6 +595,21 @@ protected:
             acha(pOnde, s("página de dados sem conteúdo"));
     }
 
+    //! A tab the user opens shows something: the page each visible frame of tabs shows (the data
+    //! page aside, which its own check judges with the profile).
+    void examinaAbasVazias(QWidget &pForm, const QString &pOnde)
+    {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&pForm);
+        for (QTabWidget *t : pForm.findChildren<QTabWidget *>()) {
+            QWidget *pg = t->currentWidget();
+            if (!pg || !t->isVisibleTo(&pForm) || !t->tabBar()->isVisibleTo(&pForm) || (f && pg == f->TshDados) ||
+                !t->isTabVisible(t->currentIndex()))
+                continue;
+            if (!mostraConteudo(*pg, pForm))
+                acha(pOnde + s(" ") + t->objectName(), s("aba \"%1\" sem conteúdo").arg(semMnemonico(t->tabText(t->currentIndex()))));
+        }
+    }
+
     //! Each tab of the form (tabs within tabs too), the data tab's picture saved.
     void percorre(QWidget &pForm, const QString &pOnde, const QString &pArquivo)
     {
@@ -578,6 +637,7 @@ protected:
             (f->DtsGenerico.DataSet()->RecordCount() > 0 ? comLinhas : semLinhas) << pOnde;
         examina(pForm, pOnde);
         examinaPaginaDeDados(pForm, pOnde);
+        examinaAbasVazias(pForm, pOnde);
         bool fotografada = false;
         for (QTabWidget *t : pForm.findChildren<QTabWidget *>()) {
             if (!t->isVisibleTo(&pForm))
@@ -591,6 +651,7 @@ protected:
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
                 examina(pForm, pOnde + s(" [") + semMnemonico(t->tabText(i)) + s("]"));
+                examinaAbasVazias(pForm, pOnde + s(" [") + semMnemonico(t->tabText(i)) + s("]"));
                 if (!fotografada && (t->widget(i)->objectName() == QLatin1String("TshDados") || i == 0)) {
                     pForm.grab().save(pArquivo);
                     fotografada = true;
@@ -599,13 +660,15 @@ protected:
                 arquivo.insert(arquivo.size() - 4, s("_") + t->objectName() + s("_%1").arg(i));
                 pForm.grab().save(arquivo);
             }
+            // Back on the tab it showed, as the user finds it again once the work its change posts has run.
             if (t->currentIndex() != atual) {
                 t->setCurrentIndex(atual);
-                // The page back as the user sees it once the work its change posts has run.
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
+                examinaAbasVazias(pForm, pOnde + s(" [") + semMnemonico(t->tabText(atual)) + s(" de novo]"));
             }
         }
+        QCoreApplication::processEvents();
         if (!fotografada)
             pForm.grab().save(pArquivo);
     }
@@ -759,17 +822,22 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
             else
                 EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
         }
+    // The value-added form of the ICMS profiles shows its three tabs on the ledger period, whose
+    // profile and obligation it serves; its header is never shown, so hidden tabs would leave it blank.
+    {
+        const QString onde = s("D 74 ");
+        const auto comeca = [&](const QString &t) { return t.startsWith(onde); };
+        EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(), comeca)) << "D 74 was not seen open";
+        EXPECT_TRUE(std::none_of(paginasVazias.begin(), paginasVazias.end(), comeca)) << "D 74 shows an empty data page";
+        EXPECT_TRUE(std::none_of(ocultasPeloPerfil.begin(), ocultasPeloPerfil.end(), comeca)) << "D 74's tabs are hidden by the profile";
+    }
     // The findings beside the pictures, for whoever looks at them.
     QFile lista(pasta + s("/achados.txt"));
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         lista.write((achados.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     // Faults seen and not mended yet, each named with its reason: each must still be found (a
     // mended one leaves this list), and nothing else may be.
-    static const char *const conhecidos[] = {
-        // The ICMS apuração's box of the previous balance shows an amount from 1.000 without its
-        // thousands separator, though its field's display text has it.
-        "TfrmICMSApuracaoMan tavir::TDBEdit dbeVL_07: valor de T388_VL_07 sem 2 decimais",
-    };
+    static const std::vector<const char *> conhecidos = {};
     for (const char *c : conhecidos) {
         const qsizetype antes = achados.size();
         achados.erase(std::remove_if(achados.begin(), achados.end(), [&](const QString &a) { return a.contains(QLatin1String(c)); }),
