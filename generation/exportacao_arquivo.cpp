@@ -200,6 +200,9 @@ void TExportacaoArquivo::validaArquivo(const TOpcoesExportacao &pOpcoes, const Q
     m_validador->validarArquivo(m_contexto.get(), pTemporario, false);
     m_validador->OnLeuRegistro = {};
     m_validador->OnAtualizaJanela = {};
+    // The validator takes the stop it met for a failure of the file: a request to end is said as
+    // such, never as a critique of the file.
+    paraSeEncerramentoPedido(exportacaoInterrompida());
     if (pOpcoes.Progresso)
         pOpcoes.Progresso(100, QStringLiteral("Arquivo validado."));
 }

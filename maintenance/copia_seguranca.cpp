@@ -30,6 +30,7 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -556,6 +557,10 @@ void TDMCopiaSeguranca::verificaParada()
 
 void TDMCopiaSeguranca::CriarCdsLimpos()
 {
+    // Run to its end even inside a restore a request to end stops: half a set of templates would
+    // pass for a whole one at the next upgrade of an older archive.
+    const QString interrupcao = std::exchange(m_interrupcao, QString());
+    const auto restabelece = qScopeGuard([this, &interrupcao] { m_interrupcao = interrupcao; });
     const QString pasta = PastaModelos();
     if (!QDir().mkpath(pasta))
         throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(pasta)));

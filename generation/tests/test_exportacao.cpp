@@ -14,6 +14,7 @@
 #include "platform/errors/errors.h"
 #include "reading/arquivo_gerado.h"
 #include "rules/validador_zet.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "util/string_cipher.h"
 #include "util/text_routines.h"
 
@@ -195,6 +196,35 @@ TEST_F(Exportacao, ProgressoAvancaPelaGravacaoEValidacao)
         EXPECT_GE(passos[i].first, passos[i - 1].first) << textos.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(textos.join(QLatin1Char('\n')).contains(QStringLiteral(" linhas. Validando...")));
     EXPECT_EQ(passos.last(), (std::pair<int, QString>{100, QStringLiteral("Arquivo validado.")}));
+}
+
+// A request to end while the written file is validated stops the export as an interruption:
+// no critique of the file, no box, nothing left in the folder.
+TEST_F(Exportacao, PedidoDeEncerramentoNaValidacaoNaoViraCritica)
+{
+    const int m = periodo(3, {{"SP", "110042490114"}});
+    (void)m;
+    TExportacaoArquivo e(dm());
+    TOpcoesExportacao o = opcoes(e);
+    bool criticas = false;
+    o.OnCriticas = [&criticas](TValidadorZET &, const QString &) { criticas = true; };
+    TPedidoEncerramentoTeste pedido;
+    o.Progresso = [&pedido](int, const QString &t) {
+        if (t == QStringLiteral("Validando o arquivo gravado..."))
+            pedido.pede();
+    };
+    caixas.clear();
+    const TResultadoExportacao r = e.Executa(o);
+    ASSERT_TRUE(pedido.pedido());
+    EXPECT_TRUE(r.Interrompido);
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_EQ(r.Erro, exportacaoInterrompida());
+    EXPECT_FALSE(criticas);
+    QStringList textos;
+    for (const Caixa &c : caixas)
+        textos << c.texto;
+    EXPECT_EQ(textos, QStringList{});
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
 TEST_F(Exportacao, SoOArquivoDaOrigem)

@@ -16,8 +16,10 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/paths/app_paths.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/testsupport/zip_bruto.h"
@@ -1361,6 +1363,38 @@ TEST_F(Restauracao, ACopiaDeTrabalhoLevaAsTabelasComoEstaoEAcrescentaAsQueFaltam
     EXPECT_EQ(copia->VersaoDoArquivo(trabalho), 1013);
     QString msg;
     ASSERT_EQ(restaura(trabalho, &msg), 0) << msg.toStdString();
+}
+
+// A request to end as an older archive is upgraded on an installation without templates: the
+// upgrade stops with the restore's sentence, but the templates it makes first are all written (a
+// part of them would pass for the whole set at the next upgrade), and the next upgrade serves.
+TEST_F(Restauracao, PedidoDeEncerramentoNaAtualizacaoDeixaOsModelosInteiros)
+{
+    const QString antigo =
+        reescrito(arquivo, pastaArquivos + s("/v1003_pedido.bkp"), [](const QString &n, TClientDataSet &cds) { defineVersao(n, cds, 1003, false); });
+    const QDir modelos(copia->PastaModelos());
+    QDir(modelos).removeRecursively();
+    QStringList esperados;
+    for (const TEntradaCopia &e : copia->Entradas())
+        esperados << e.Nome;
+    esperados.sort(Qt::CaseInsensitive);
+    {
+        TPedidoEncerramentoTeste pedido;
+        pedido.pede();
+        ASSERT_TRUE(encerramentoPedido());
+        try {
+            copia->AjustaBackupVersaoAtual(1, 3, antigo);
+            ADD_FAILURE() << "the upgrade did not stop";
+        } catch (const ETrabalhoInterrompido &e) {
+            EXPECT_EQ(e.message(), restauracaoInterrompida());
+        }
+        QStringList escritos = modelos.entryList(QDir::Files);
+        escritos.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(escritos, esperados);
+    }
+    ASSERT_FALSE(encerramentoPedido());
+    const QString trabalho = copia->AjustaBackupVersaoAtual(1, 3, antigo);
+    EXPECT_EQ(copia->VersaoDoArquivo(trabalho), 1013);
 }
 
 // The identification and the version are told from their own small entries: a damaged table of
