@@ -1787,11 +1787,12 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     noContador(QStringLiteral("delete from %1 where %2 = :T and %3 = :C and %4 = :V"), it->tabela, it->campo,
                                FbValue(it->primeiro - 1));
             }
+            // Given back: the notes of the drawn keys go only now.
+            notaReservaContribuinte(m_dm, 0);
+            notaReservas(m_dm, {});
         } catch (const std::exception &) {
-            // The mark stays: the next start removes the period.
+            // The mark and the notes stay: the next start removes the period, then gives the keys back.
         }
-        notaReservaContribuinte(m_dm, 0);
-        notaReservas(m_dm, {});
         CodMovimentoNovo = 0;
         return rrFalha;
     }

@@ -577,13 +577,24 @@ int main(int argc, char **argv)
             janela = false;
         else if (std::strcmp(argv[i], "--captura-tela") == 0 && i + 1 < argc)
             captura = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--importar") == 0 && i + 1 < argc)
-            comando = {Tipo::Importar, QString::fromLocal8Bit(argv[++i]), 0};
-        else if (std::strcmp(argv[i], "--restaurar") == 0 && i + 1 < argc)
-            comando = {Tipo::Restaurar, QString::fromLocal8Bit(argv[++i]), 0};
-        else if ((std::strcmp(argv[i], "--exportar") == 0 || std::strcmp(argv[i], "--copiar") == 0) && i + 2 < argc) {
-            const Tipo tipo = std::strcmp(argv[i], "--exportar") == 0 ? Tipo::Exportar : Tipo::Copiar;
-            const int movimento = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--importar") == 0 || std::strcmp(argv[i], "--restaurar") == 0) {
+            // A command without what it works on is refused: a script must not read it as done.
+            if (i + 1 >= argc) {
+                escreve(QStringLiteral("Erro: %1 pede o caminho do arquivo.").arg(QString::fromLocal8Bit(argv[i])));
+                return 1;
+            }
+            const Tipo tipo = std::strcmp(argv[i], "--importar") == 0 ? Tipo::Importar : Tipo::Restaurar;
+            comando = {tipo, QString::fromLocal8Bit(argv[i + 1]), 0};
+            ++i;
+        } else if (std::strcmp(argv[i], "--exportar") == 0 || std::strcmp(argv[i], "--copiar") == 0) {
+            const QString nome = QString::fromLocal8Bit(argv[i]);
+            bool numero = false;
+            const int movimento = i + 2 < argc ? QString::fromLocal8Bit(argv[i + 1]).toInt(&numero) : 0;
+            if (!numero || movimento <= 0) {
+                escreve(QStringLiteral("Erro: %1 pede o número do movimento e a pasta de destino.").arg(nome));
+                return 1;
+            }
+            const Tipo tipo = nome == QLatin1String("--exportar") ? Tipo::Exportar : Tipo::Copiar;
             comando = {tipo, QString::fromLocal8Bit(argv[i + 2]), movimento};
             i += 2;
         } else if (std::strcmp(argv[i], "--versao") == 0)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace tavir::test {
 namespace recusas {
@@ -393,6 +394,31 @@ TEST(ProgramaTavirRecusa, InicioConcluiOMovimentoQueAImportacaoNaoConcluiu)
     EXPECT_EQ(depois.codigo, 0) << texto(depois);
     EXPECT_EQ(consulta(banco, situacao), concluido);
     EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTOPENDENTE")), QStringList{s("0")});
+}
+
+// A command line that lacks what its command works on ends with a word and code 1, before any
+// data folder is touched: a script must never read it as done.
+TEST(ProgramaTavirRecusa, ComandoSemOQueElePedeTerminaComCodigo1)
+{
+    const QString dados = tempDir() + s("/linha_de_comando");
+    const std::vector<QStringList> casos = {
+        {s("--importar")},
+        {s("--restaurar")},
+        {s("--exportar")},
+        {s("--exportar"), s("1")},
+        {s("--copiar"), s("1")},
+        {s("--exportar"), s("5x"), dados + s("/saida")},
+        {s("--copiar"), s("0"), dados + s("/saida")},
+        {s("--exportar"), s("-3"), dados + s("/saida")},
+    };
+    for (const QStringList &caso : casos) {
+        SCOPED_TRACE(caso.join(' ').toStdString());
+        const Saida r = executa(s(TAVIR_PROGRAMA), QStringList{s("--sem-janela")} + caso, dados);
+        EXPECT_TRUE(r.normal);
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_TRUE((r.saida + r.erros).contains(s("Erro: ") + caso.first())) << texto(r);
+        EXPECT_FALSE(QFileInfo::exists(dados + s("/TAVIR.fdb")));
+    }
 }
 
 } // namespace recusas
