@@ -906,6 +906,8 @@ bool TMigracaoZET::Migrar()
     PeriodoFiscal = periodo.mid(2, 4) + periodo.left(2);
 
     bool redirecionou = false;
+    // From the run's start to the end of its clean-up a request to end waits for it to stop.
+    std::optional<TTrabalhoEmCurso> trabalho;
     AoSairDoEscopo fim;
     try {
         cdsIdentificacao.LoadFromDataPacketFile(PastaDoPeriodo() + QStringLiteral("/Identificacao.cds"));
@@ -945,6 +947,7 @@ bool TMigracaoZET::Migrar()
 
         // From here on the clean-up runs whatever happens.
         fim.f = [this, &redirecionou] { limpeza(redirecionou); };
+        trabalho.emplace();
         m_pontosSeguros = true;
         m_relogio.start();
         m_inicio = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));

@@ -461,11 +461,7 @@ void TfrmMigracaoZET::NavItemAlterarClick()
     m_migracao->mdtNCM = DM ? DM->mdtNCM : nullptr;
     m_migracao->Contexto = DM ? DM->Contexto() : nullptr;
     m_migracao->PastaRegras = DM ? DM->DiretorioRegras : QString();
-    {
-        // A request to end waits for the run to stop at its next safe point and leave nothing.
-        const TTrabalhoEmCurso trabalho;
-        m_migracao->Migrar();
-    }
+    m_migracao->Migrar();
     ocupado(false);
     if (m_migracao->Interrompida())
         lblMensagem->setText(migracaoInterrompida());
