@@ -15,6 +15,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/processes/processos.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "util/text_routines.h"
 
 #include <QDir>
@@ -222,12 +223,22 @@ int TMigracaoZET::ultimo(const QString &pSql, const Parametros &pParametros)
 
 void TMigracaoZET::progresso(const QString &pTexto, int pPosicao, int pMaximo)
 {
+    // The window turns its event loop in the progress: a request to end is read on both sides.
+    if (m_pontosSeguros)
+        paraSeEncerramentoPedido(migracaoInterrompida());
     if (Ambiente.Progresso)
         Ambiente.Progresso(pTexto, pPosicao, pMaximo);
+    if (m_pontosSeguros)
+        paraSeEncerramentoPedido(migracaoInterrompida());
 }
 
 void TMigracaoZET::mensagem(const QString &pTexto)
 {
+    // The program is ending: no box may hold it up.
+    if (encerramentoPedido()) {
+        qInfo("%s", qPrintable(pTexto));
+        return;
+    }
     if (Ambiente.EmiteAviso)
         Ambiente.EmiteAviso();
     if (Ambiente.Mensagem)
@@ -838,16 +849,27 @@ QString TMigracaoZET::ExportaPeriodo()
     const TResultadoExportacao r = exportacao.Executa(o);
     if (!modulo.Work1.cds.CommandText().isEmpty())
         modulo.Work1.cds.setCommandText(QString());
+    // The export stopped for the system and left nothing: so does the run.
+    if (r.Interrompido)
+        throw ETrabalhoInterrompido(migracaoInterrompida());
     const QString arquivo = r.Arquivos.value(0);
     return usarArquivoMigrado && !arquivo.isEmpty() && QFileInfo::exists(arquivo) ? arquivo : QString();
 }
 
 // --- the run --------------------------------------------------------------------------------------
 
+const QString &migracaoInterrompida()
+{
+    static const QString texto = QStringLiteral("A migração foi interrompida: o sistema pediu o encerramento do TAVIR.");
+    return texto;
+}
+
 void TMigracaoZET::passo(const QString &pNome, const std::function<void()> &pPasso)
 {
     if (Ambiente.AntesDoPasso)
         Ambiente.AntesDoPasso(pNome);
+    if (m_pontosSeguros)
+        paraSeEncerramentoPedido(migracaoInterrompida());
     pPasso();
     if (Ambiente.Tempo)
         Ambiente.Tempo(m_inicio, TempoGasto(), QString());
@@ -866,6 +888,7 @@ bool TMigracaoZET::Migrar()
     m_arquivoInconsistencias.clear();
     ArquivoTextoGerado.clear();
     possueOperacaoInvalida = false;
+    m_interrompida = false;
     CancelarMigracao = false;
     MensagemProcessamento = true;
     Movimento = 0;
@@ -883,6 +906,8 @@ bool TMigracaoZET::Migrar()
     PeriodoFiscal = periodo.mid(2, 4) + periodo.left(2);
 
     bool redirecionou = false;
+    // From the run's start to the end of its clean-up a request to end waits for it to stop.
+    std::optional<TTrabalhoEmCurso> trabalho;
     AoSairDoEscopo fim;
     try {
         cdsIdentificacao.LoadFromDataPacketFile(PastaDoPeriodo() + QStringLiteral("/Identificacao.cds"));
@@ -922,6 +947,8 @@ bool TMigracaoZET::Migrar()
 
         // From here on the clean-up runs whatever happens.
         fim.f = [this, &redirecionou] { limpeza(redirecionou); };
+        trabalho.emplace();
+        m_pontosSeguros = true;
         m_relogio.start();
         m_inicio = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
         if (Ambiente.Tempo)
@@ -1010,6 +1037,10 @@ bool TMigracaoZET::Migrar()
                 ArquivoTextoGerado.clear();
             progresso(s("Preparando exportação do arquivo..."), 2, 2);
         }
+        if (m_pontosSeguros)
+            paraSeEncerramentoPedido(migracaoInterrompida());
+        // The report and the final message are what is left: no request to end stops them.
+        m_pontosSeguros = false;
         if (!CancelarMigracao && strProblemas.size() > 1 && arquivoMantido) {
             m_arquivoInconsistencias = m_pastas.dados + QStringLiteral("/Migracao/")
                                        + QFileInfo(ArquivoTextoGerado).completeBaseName() + s("-Inconsistências.txt");
@@ -1024,14 +1055,20 @@ bool TMigracaoZET::Migrar()
                 Ambiente.Relatorio(strProblemas, m_arquivoInconsistencias);
         }
     } catch (const std::exception &e) {
+        m_pontosSeguros = false;
         MensagemProcessamento = false;
         m_arquivoInconsistencias.clear();
         if (!ArquivoTextoGerado.isEmpty())
             QFile::remove(ArquivoTextoGerado);
         ArquivoTextoGerado.clear();
-        mensagem(s("Ocorreu um problema no processo de migração dos dados. O arquivo não foi gerado!\r\n\r\nA mensagem "
-                   "retornada foi a seguinte: \r\n")
-                 + mensagemDe(e));
+        // Stopped for the system: undone as a failure, told by the caller, in no box.
+        m_interrompida = dynamic_cast<const ETrabalhoInterrompido *>(&e) != nullptr;
+        if (m_interrompida)
+            qInfo("%s", qPrintable(migracaoInterrompida()));
+        else
+            mensagem(s("Ocorreu um problema no processo de migração dos dados. O arquivo não foi gerado!\r\n\r\nA mensagem "
+                       "retornada foi a seguinte: \r\n")
+                     + mensagemDe(e));
     }
     const bool chegouAoFim = fim.f && MensagemProcessamento && !CancelarMigracao;
     if (fim.f) {

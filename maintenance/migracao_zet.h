@@ -38,6 +38,9 @@ struct TPastasPrograma;
 //! run by a compatibility layer shows there, with either kind of folder separator).
 bool ProcessoEmExecucao(const QString &pExecutavel);
 
+//! The sentence of a run stopped because the system asked the program to end.
+const QString &migracaoInterrompida();
+
 //! The answer of MensagemEscolha.
 enum class TEscolhaMigracao { Sim, Nao, Cancelar };
 
@@ -107,6 +110,9 @@ public:
     bool Migrar();
     //! "Cance&lar": the run stops at its next test.
     void Cancelar() { CancelarMigracao = true; }
+    //! The last run stopped at a safe point because the system asked the program to end: undone
+    //! as a failure is (no record file, report nor temporary database stays), nothing shown.
+    bool Interrompida() const noexcept { return m_interrompida; }
     //! The final message of the last run (empty when none was shown).
     const QString &MensagemFinal() const noexcept { return m_mensagemFinal; }
     //! The inconsistency file of the last run (empty when none was saved).
@@ -301,6 +307,9 @@ private:
     QHash<QString, QString> m_participantesDoPasso;
     QElapsedTimer m_relogio;
     QString m_inicio;
+    //! While the run's steps go: each progress is a safe point where a request to end stops it.
+    bool m_pontosSeguros = false;
+    bool m_interrompida = false;
     QString m_mensagemFinal;
     QString m_arquivoInconsistencias;
 };

@@ -34,6 +34,7 @@
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
 #include "maintenance/tests/leiaute_teste.h"
 #include "tools/testsupport/bibliotecas_teste.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -2160,6 +2161,41 @@ TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
         EXPECT_FALSE(QFileInfo::exists(migracao->PastaTemporaria()));
         if (!arquivo.isEmpty())
             QFile::remove(arquivo);
+    }
+}
+
+// The system asks the program to end while the migrated period is exported, as the file is written
+// and as the written file is validated: the export stops, and the run with it, as a failure would,
+// with no question, no final message, no record file and the program's database as before.
+TEST_F(MigracaoZETComPrograma, PedidoDeEncerramentoNaExportacaoParaAMigracaoSemNadaDeixar)
+{
+    escrevePasta();
+    periodo(s("Entrada"), {documento(1, "NF", 101, {{s("VALOR_TOTAL_NOTA"), 10.0}, {s("BASE_CALCULO_ICMS_NOTA"), 10.0}})});
+    periodo(s("ItemEntrada"), {item(1, 1, "1102", 17, 10, 10)});
+    const QString usuario = pastas.dados + s("/TAVIR.fdb");
+    const QStringList antes = todasAsLinhas(usuario);
+    for (const char *etapa : {"Processando", "Validando o arquivo gravado"}) {
+        SCOPED_TRACE(etapa);
+        TPedidoEncerramentoTeste pedido;
+        migracao->Ambiente.Progresso = [&](const QString &texto, int, int) {
+            if (texto.startsWith(s(etapa)))
+                pedido.pede();
+        };
+        perguntas.clear();
+        mensagens.clear();
+        ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+        EXPECT_FALSE(migracao->Migrar());
+        migracao->Ambiente.Progresso = {};
+        ASSERT_TRUE(pedido.pedido());
+        EXPECT_TRUE(migracao->Interrompida());
+        EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(s(" / ")).toStdString();
+        EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+        EXPECT_TRUE(migracao->ArquivoTextoGerado.isEmpty());
+        EXPECT_TRUE(migracao->ArquivoInconsistencias().isEmpty());
+        EXPECT_EQ(QDir(pastas.dados + s("/Migracao")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_EQ(todasAsLinhas(usuario), antes);
+        EXPECT_FALSE(migracaoEmCurso);
     }
 }
 

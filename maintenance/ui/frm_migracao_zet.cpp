@@ -6,6 +6,7 @@
 #include "layout/contexto_zet.h"
 #include "maintenance/banco_temporario_migracao.h"
 #include "periods/operacoes_movimento.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
@@ -335,6 +336,9 @@ TfrmMigracaoZET::TfrmMigracaoZET(QWidget *pPai, const TPastasPrograma *pPastas)
     };
     amb.Exportacao = [this](TSQLConnection &, int) { return m_migracao->ExportaPeriodo(); };
     amb.Relatorio = [this](const QStringList &log, const QString &arquivo) {
+        // The report is saved; the program that is ending does not wait on its window.
+        if (encerramentoPedido())
+            return;
         const QString versao = DM ? DM->FileInfo.GetFileVersion() : QCoreApplication::applicationVersion();
         TfrmInconsistenciasMigracao d(this, log, arquivo, m_migracao->ArquivoTextoGerado, versao, m_migracao->EstaMigrandoInventario);
         frmInconsistenciasMigracao = &d;
@@ -459,7 +463,10 @@ void TfrmMigracaoZET::NavItemAlterarClick()
     m_migracao->PastaRegras = DM ? DM->DiretorioRegras : QString();
     m_migracao->Migrar();
     ocupado(false);
-    lblMensagem->clear();
+    if (m_migracao->Interrompida())
+        lblMensagem->setText(migracaoInterrompida());
+    else
+        lblMensagem->clear();
     Barra->setValue(0);
     // The grids follow the lists again, on the taxpayer that was migrated.
     ModeloContribuintes->le(m_migracao->cdsContribuintes);

@@ -11,6 +11,8 @@
 #include "platform/ui/dialogos.h"
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
 #include "maintenance/tests/leiaute_teste.h"
+#include "generation/exportacao_arquivo.h"
+#include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -191,6 +193,58 @@ TEST_F(JanelaMigracaoZET, ExecucaoComRelatorioECaptura)
         form->resize(1100, 600);
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(pasta) + s("/migracao_zet.png")));
+    }
+}
+
+// The system asks the program to end while the window migrates (in a step, just after the export
+// wrote its file, or inside the export, which then hands its stop on): the run stops at its next
+// safe point without a box nor the report, says so, keeps no record file, report nor temporary
+// database, and the window's close is called once, after the run.
+TEST_F(JanelaMigracaoZET, PedidoDeEncerramentoDuranteAMigracaoNaoDeixaArquivoEDepoisFecha)
+{
+    const QString pastaMigracao = pastas.dados + s("/Migracao");
+    const QString gerado = pastaMigracao + s("/DV000123439_D200503ND_20260101-1200.txt");
+    form->show();
+    form->edtDiretorio->setText(pastaZet);
+    form->NavItemNovoClick();
+    form->dbgContribuintes->setCurrentIndex(form->ModeloContribuintes->index(1, 0));
+    enum class Quando { NumPasso, DepoisDoArquivo, NaExportacao };
+    for (const Quando quando : {Quando::NumPasso, Quando::DepoisDoArquivo, Quando::NaExportacao}) {
+        SCOPED_TRACE(int(quando));
+        TPedidoEncerramentoTeste pedido;
+        form->Migracao().Ambiente.AntesDoPasso = [&](const QString &p) {
+            // A run with an inconsistency, whose end would save and show the report.
+            if (p == s("AtualizacoesFinais"))
+                form->Migracao().strProblemas << s("Inconsistência no cadastro de participante - O registro será ignorado!") << QString();
+            if (quando == Quando::NumPasso && p == s("MigraSaidas"))
+                pedido.pede();
+        };
+        form->Migracao().Ambiente.Exportacao = [&](TSQLConnection &, int) {
+            if (quando == Quando::NaExportacao) {
+                pedido.pede();
+                throw ETrabalhoInterrompido(exportacaoInterrompida());
+            }
+            QFile f(gerado);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("|0000|\r\n");
+            f.close();
+            if (quando == Quando::DepoisDoArquivo)
+                pedido.pede();
+            return gerado;
+        };
+        bool relatorio = false;
+        TfrmMigracaoZET::MostraRelatorio() = [&](TfrmInconsistenciasMigracao &) { relatorio = true; };
+        caixas.clear();
+        form->NavItemAlterarClick();
+        ASSERT_TRUE(pedido.pedido());
+        EXPECT_TRUE(pedido.comTrabalhoEmCurso());
+        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(s(" | ")).toStdString();
+        EXPECT_FALSE(relatorio);
+        EXPECT_EQ(form->lblMensagem->text(), s("A migração foi interrompida: o sistema pediu o encerramento do TAVIR."));
+        EXPECT_TRUE(form->Migracao().ArquivoTextoGerado.isEmpty());
+        EXPECT_EQ(QDir(pastaMigracao).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_TRUE(form->NavItemAlterar->isEnabled()) << "the window is usable until it closes";
+        EXPECT_EQ(pedido.fechos(), 1);
     }
 }
 
