@@ -28,6 +28,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 #include "reading/despacho_blocos.h"
+#include "reading/validacao_importacao.h"
 #include "rules/criticas_zet.h"
 #include "rules/interface_registro.h"
 #include "rules/validador_zet.h"
@@ -755,6 +756,9 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
                 base->PopulaBaseTempBloco8(*ir, validador.RecNoLinhaAtual().value_or(0));
         };
     }
+    // The import pass reads the validated file again without checking it: this pass keeps the
+    // sum of the bytes it checked, which that one's must equal.
+    validador.setSomaBytesLidos(true);
     progresso(QStringLiteral("Lendo arquivo..."));
     try {
         if (base)
@@ -790,6 +794,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
     validador.OnLeuRegistro = {};
     if (!res.Valido)
         return res;
+    const TArquivoValidado validado(validador, pOpcoes.Arquivo);
 
     // The import pass, with the deletion and the adjustments, in one transaction.
     leiaute::completaCamposControle(contexto.Tabelas());
@@ -867,6 +872,12 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
         throw TavirError(pCritica ? pCritica->MensagemErro() : QStringLiteral("Arquivo inválido."));
     };
 
+    // Changed since its check (a GI-ICMS file's comparison takes a while): nothing is written.
+    if (!validado.mesmoTamanho()) {
+        res.Erro = TArquivoValidado::mensagem();
+        return res;
+    }
+
     // A database made before the loaded documents' participants and natures were part of every
     // database gets their tables before a Prumo file's registries are written into them.
     if (menu == modo_adicao::Prumo && m_dm.Contexto()) {
@@ -895,10 +906,12 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
         b0.setExecutandoAdicionarPrumo(menu == modo_adicao::Prumo);
         ci.setExecutandoAdicionar(true);
         dados.ExecutandoCalculosAutomaticos = true;
+        // The check pass validated these very bytes: this pass only reads them into the records,
+        // and its sum of them must be the validated one.
         bool valido = false;
         try {
             progresso(QStringLiteral("Importando Bloco 0"));
-            valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
+            valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, true);
         } catch (const std::exception &) {
             dados.ExecutandoCalculosAutomaticos = false;
             ci.setExecutandoAdicionar(false);
@@ -912,6 +925,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
             throw TavirError(falha);
         if (!valido)
             throw TavirError(QStringLiteral("O arquivo não passou na validação durante a importação."));
+        validado.confereLeitura(validador);
         res.ErrosInconsistencia = b0.ErrosInconsistencia;
         progresso(QStringLiteral("Atualizando Movimento"));
         // The period's counters never go back, the same way as after a whole-file import.

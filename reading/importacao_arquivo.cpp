@@ -38,10 +38,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <limits>
 #include <optional>
-#include <utility>
 
 namespace tavir {
 
@@ -103,9 +101,6 @@ const QString kAvisoSubstituicao = QStringLiteral(
     "\"Importação\"  substitui as informações  \rdeste  movimento,  caso  queira  resguardar  estas informações para \r"
     "posterior recuperação cancele  a  \"Importação\",  faça  uma cópia de \rsegurança  do  movimento  em  questão  e  "
     "retorne  para a função de \r\"Importação\".\r");
-
-const QString kArquivoAlterado =
-    QStringLiteral("O arquivo foi alterado depois de validado. Importe-o novamente para que seja validado como está agora.");
 
 // The first row of the new period's identification opens the dataset of every table under it
 // (about fifty), whose statements are prepared on their first opening: that would hold a window's
@@ -364,7 +359,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     }
     if (pOpcoes.SoValidar)
         return res;
-    const std::pair<quint32, quint64> bytesValidados = validador.BytesLidos();
+    const TArquivoValidado validado(validador, pOpcoes.Arquivo);
 
     // The taxpayer and a period that the file replaces.
     // editar: the existing taxpayer is rewritten from the file; atualizar: its indicators are too
@@ -390,8 +385,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         return res;
     }
     // Changed while the questions waited: nothing is written.
-    if (static_cast<quint64>(std::max<qint64>(QFileInfo(pOpcoes.Arquivo).size(), 0)) != bytesValidados.second) {
-        res.Erro = kArquivoAlterado;
+    if (!validado.mesmoTamanho()) {
+        res.Erro = TArquivoValidado::mensagem();
         return res;
     }
 
@@ -539,8 +534,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             throw TavirError(c ? QStringLiteral("Linha %1, registro %2: %3").arg(c->NumLinhaArquivo()).arg(c->IdRegistro(), c->MensagemErro())
                                : QStringLiteral("O arquivo não passou na validação durante a importação."));
         }
-        if (validador.BytesLidos() != bytesValidados)
-            throw TavirError(kArquivoAlterado);
+        validado.confereLeitura(validador);
         if (!b0.MovimentoCriado() || m_dm.MovimentoAberto() != m)
             throw TavirError(QStringLiteral("O arquivo não criou o movimento: o bloco 0 não foi importado."));
         res.RegistrosNaoIncorporados = despacho.RegistrosNaoIncorporados.mid(2).trimmed();

@@ -1,8 +1,13 @@
 #include "reading/validacao_importacao.h"
 
 #include "layout/contexto_zet.h"
+#include "platform/errors/errors.h"
 #include "rules/validador_zet.h"
 #include "rules/valor.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -30,6 +35,27 @@ void preparaValidacaoImportacao(TContextoZET &pContexto, TValidadorZET &pValidad
             pValor.ValueN = periodoFiscal.toInt();
         }
     };
+}
+
+TArquivoValidado::TArquivoValidado(const TValidadorZET &pValidador, const QString &pArquivo)
+    : m_arquivo(pArquivo), m_bytes(pValidador.BytesLidos())
+{
+}
+
+bool TArquivoValidado::mesmoTamanho() const
+{
+    return static_cast<quint64>(std::max<qint64>(QFileInfo(m_arquivo).size(), 0)) == m_bytes.second;
+}
+
+void TArquivoValidado::confereLeitura(const TValidadorZET &pValidador) const
+{
+    if (pValidador.BytesLidos() != m_bytes)
+        throw TavirError(mensagem());
+}
+
+QString TArquivoValidado::mensagem()
+{
+    return QStringLiteral("O arquivo foi alterado depois de validado. Importe-o novamente para que seja validado como está agora.");
 }
 
 } // namespace tavir

@@ -8,6 +8,9 @@
 #include <QChar>
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
+
+#include <utility>
 
 namespace tavir {
 
@@ -33,5 +36,25 @@ struct TParametrosValidacaoImportacao
 //! of pArquivo has them. The caller adds its own events and calls validarArquivo.
 void preparaValidacaoImportacao(TContextoZET &pContexto, TValidadorZET &pValidador, const QString &pArquivo,
                                 const TParametrosValidacaoImportacao &pParametros);
+
+//! What the validation pass of a file read, for a pass that reads the same file again without
+//! checking it: a file changed in between is never taken for the validated one. The validator
+//! sums the bytes of both passes (setSomaBytesLidos before the first).
+class TArquivoValidado
+{
+public:
+    //! The bytes pValidador's validation pass of pArquivo, just run, read.
+    TArquivoValidado(const TValidadorZET &pValidador, const QString &pArquivo);
+    //! The file still has the size validated: asked before anything is written.
+    bool mesmoTamanho() const;
+    //! Raises mensagem() unless pValidador's read of the file, just run, read the validated bytes.
+    void confereLeitura(const TValidadorZET &pValidador) const;
+    //! What the user is told of a file changed after its validation.
+    static QString mensagem();
+
+private:
+    QString m_arquivo;
+    std::pair<quint32, quint64> m_bytes;
+};
 
 } // namespace tavir

@@ -583,6 +583,98 @@ TEST_F(AdicaoDocumentos, CodigoDeCatorzeDigitosNaoEstragaOsContadores)
     EXPECT_GT(proximo, 0);
 }
 
+// The import pass reads the bytes the check pass validated without checking them again: a file
+// changed after its check is never added, whether it changes while the GI-ICMS postings are
+// compared (a changed size is refused before anything is written) or as the import pass begins
+// (the bytes it read differ: the pass is undone), and the period stays as it was.
+TEST_F(AdicaoDocumentos, ArquivoAlteradoDepoisDaValidacaoNaoEAdicionado)
+{
+    const QString l1 = lancamentoDaEntrada(1);
+    ASSERT_FALSE(l1.isEmpty());
+    const QString giam = arquivoGiam("alterado_giam.txt", {l1, s("|8540|0,00|5102|0,00|0,00|0,00|0|0|0,00|0,00|"),
+                                                           s("|8540|0,00|6108|8574,24|12,00|1028,91|0|0|0,00|0,00|")});
+    const QString laIcms = pastaTemp + s("/alterado_la_icms.txt");
+    gravaArquivo(laIcms, arquivoLaIcms(101, 201));
+    const auto conteudo = [](const QString &pArquivo) {
+        QFile f(pArquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const auto grava = [](const QString &pArquivo, const QByteArray &pBytes) {
+        QFile f(pArquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(pBytes), pBytes.size());
+    };
+    // The company name of the header: one letter changed (the size stays) or one letter more.
+    const auto alterado = [](QByteArray pBytes, bool pMesmoTamanho) {
+        qsizetype p = pBytes.indexOf("|0000|");
+        for (int k = 0; k < 4 && p >= 0; ++k)
+            p = pBytes.indexOf('|', p + 1);
+        EXPECT_GE(p, 0);
+        ++p;
+        EXPECT_NE(pBytes.at(p), '|');
+        if (pMesmoTamanho)
+            pBytes[p] = pBytes.at(p) == 'X' ? 'Y' : 'X';
+        else
+            pBytes.insert(p, 'X');
+        return pBytes;
+    };
+    const QByteArray originalGiam = conteudo(giam), originalLaIcms = conteudo(laIcms);
+    const QString entradas = s("select T370_NUM_DOC from T370_LANCNF where T000_MOVIMENTO = %1 order by 1").arg(m);
+    const QString lancamentos = s("select T812_NUM_DOC from T812_QAFLANC where T000_MOVIMENTO = %1 order by 1").arg(m);
+    const QStringList antes = retrato(), entradasAntes = coluna(entradas), lancamentosAntes = coluna(lancamentos);
+
+    struct Caso
+    {
+        const char *nome;
+        int menu;
+        QString arquivo;
+        QByteArray original;
+        const char *obrigatoriedade;
+        const char *quando;
+        bool mesmoTamanho;
+    };
+    const Caso casos[] = {
+        {"GI-ICMS, na comparação, outro tamanho", modo_adicao::Giam, giam, originalGiam, "E", "Verificando correspondência", false},
+        {"GI-ICMS, na comparação, mesmo tamanho", modo_adicao::Giam, giam, originalGiam, "E", "Verificando correspondência", true},
+        {"LA-ICMS, na importação, mesmo tamanho", modo_adicao::ArquivoTexto, laIcms, originalLaIcms, "D", "Importando Bloco 0", true},
+        {"LA-ICMS, na importação, outro tamanho", modo_adicao::ArquivoTexto, laIcms, originalLaIcms, "D", "Importando Bloco 0", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        grava(c.arquivo, c.original);
+        TOpcoesAdicao o = opcoes(c.menu, c.arquivo, c.obrigatoriedade);
+        bool alterou = false;
+        o.Progresso = [&](const QString &t) {
+            if (!alterou && t.startsWith(s(c.quando))) {
+                alterou = true;
+                grava(c.arquivo, alterado(c.original, c.mesmoTamanho));
+            }
+        };
+        const TResultadoAdicao r = adiciona(o);
+        EXPECT_TRUE(alterou);
+        EXPECT_TRUE(r.Valido) << (r.Criticas.empty() ? std::string() : r.Criticas[0].mensagem.toStdString());
+        EXPECT_FALSE(r.Adicionado);
+        EXPECT_TRUE(r.Erro.contains(s("O arquivo foi alterado depois de validado."))) << r.Erro.toStdString();
+        // Changed before the import pass: refused as it is, before the period is touched.
+        if (c.menu == modo_adicao::Giam && !c.mesmoTamanho)
+            EXPECT_TRUE(r.Erro.startsWith(s("O arquivo foi alterado"))) << r.Erro.toStdString();
+        EXPECT_EQ(retrato(), antes);
+        EXPECT_EQ(coluna(entradas), entradasAntes);
+        EXPECT_EQ(coluna(lancamentos), lancamentosAntes);
+        EXPECT_FALSE(QFileInfo::exists(pastaTemp + s("/basetempBloco8.fdb")));
+    }
+    // As they were validated, both files are added.
+    for (const Caso &c : {casos[0], casos[2]}) {
+        SCOPED_TRACE(c.nome);
+        grava(c.arquivo, c.original);
+        const TResultadoAdicao r = adiciona(opcoes(c.menu, c.arquivo, c.obrigatoriedade));
+        EXPECT_TRUE(r.Adicionado) << r.Erro.toStdString() << (r.Criticas.empty() ? std::string() : r.Criticas[0].mensagem.toStdString());
+    }
+    EXPECT_EQ(coluna(entradas), (QStringList{s("1"), s("2"), s("201"), s("202")}));
+    EXPECT_EQ(coluna(lancamentos), QStringList{s("1")});
+}
+
 // The capsule's index against the period: the name in another letter case passes, an index
 // without a 9020 of the generation's hash or with other dates or registrations does not, and one
 // that is no record file is refused.
