@@ -145,6 +145,11 @@ long double converteNumero(const QString &text, int &position, bool &pQualquerMo
     return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, pQualquerModo);
 }
 
+long double converteNumero(QStringView text, int &position, bool &pQualquerModo)
+{
+    return leNumero(text.utf16(), text.size(), position, pQualquerModo);
+}
+
 namespace internal {
 
 // The digits over std::pow(10.0L, pCasas), out of line, for a rounding mode the table does not
