@@ -407,6 +407,7 @@ void TrtCampo::textoEscrito()
     m_textoPendente = false;
     m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = m_valorInt.isEmpty();
+    m_valorDoPrograma = true;
 }
 
 void TrtCampo::setValor(const QString &Value)
@@ -421,6 +422,7 @@ void TrtCampo::setValor(const QString &Value)
     atribuiTexto(m_valorInt, Value);
     m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = Value.isEmpty();
+    m_valorDoPrograma = true;
 }
 
 long double TrtCampo::numeroDoValorNoModo() const
@@ -461,8 +463,16 @@ long double TrtCampo::numeroDoValorLido(int pModo) const
     // Bytes read from a file block are read as they are: their text is the same characters.
     int posicao = 0;
     bool qualquerModo = false;
-    const long double n = m_temBytes ? internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, pModo)
-                                     : converteNumero(m_valorInt, posicao, qualquerModo);
+    long double n = m_temBytes ? internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, pModo)
+                               : converteNumero(m_valorInt, posicao, qualquerModo);
+    // A number the program wrote into a numeric field may carry one leading minus (a grouper's
+    // total the automatic calculations keep below zero); a value read from a file never does here:
+    // its field's format check tells of the sign.
+    if (posicao == 1 && !m_temBytes && m_valorDoPrograma && m_campoZet->Tipo == QLatin1Char('N') &&
+        m_valorInt.size() > 1 && m_valorInt.front() == QLatin1Char('-')) {
+        const long double r = converteNumero(QStringView(m_valorInt).sliced(1), posicao, qualquerModo);
+        n = r == 0 ? 0 : -r;
+    }
     if (posicao != 0)
         return textoParaFloat(Valor()); // raises, naming the text; it does so every time
     m_numeroDoValor = n;
@@ -547,11 +557,16 @@ void TrtCampo::fazerSoma(long double pValor)
     m_valorAcumulado += pValor;
 }
 
-void TrtCampo::setFieldBufferValue(const QString &pValue) { setValor(pValue); }
+void TrtCampo::setFieldBufferValue(const QString &pValue)
+{
+    setValor(pValue);
+    m_valorDoPrograma = false;
+}
 
 void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam)
 {
     setValor(pTam > 0 ? QString(pBuffer, pTam) : QString());
+    m_valorDoPrograma = false;
 }
 
 void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString &pPrefixValue)

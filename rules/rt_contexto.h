@@ -278,6 +278,7 @@ private:
     qsizetype m_tamBytes = 0;
     bool m_temBytes = false;
     bool m_bytesNoBloco = false; // m_bytes points into a reader's block
+    bool m_valorDoPrograma = false; // without m_temBytes: the text was written by the program, not read from a file
     mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
     mutable long double m_numeroDoValor = 0;
     mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in

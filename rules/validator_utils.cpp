@@ -95,9 +95,10 @@ template <typename C>
 }
 
 // converteNumero of the n units at p; pQualquerModo tells that the value is an integer of at most
-// 19 digits, read exactly, so the same in every rounding mode.
+// 19 digits, read exactly, so the same in every rounding mode. Written in place in each of its
+// few callers, the text's reading among them.
 template <typename C>
-long double leNumero(const C *p, qsizetype n, int &position, bool &pQualquerModo)
+[[gnu::always_inline]] inline long double leNumero(const C *p, qsizetype n, int &position, bool &pQualquerModo)
 {
     pQualquerModo = false;
     if (n == 0) {
@@ -143,6 +144,11 @@ long double converteNumero(const QString &text, int &position)
 long double converteNumero(const QString &text, int &position, bool &pQualquerModo)
 {
     return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, pQualquerModo);
+}
+
+long double converteNumero(QStringView text, int &position, bool &pQualquerModo)
+{
+    return leNumero(text.utf16(), text.size(), position, pQualquerModo);
 }
 
 namespace internal {

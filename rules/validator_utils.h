@@ -19,6 +19,7 @@ long double converteNumero(const QString &text, int &position);
 //! converteNumero; pQualquerModo tells that the value is the same in every rounding mode (an
 //! integer read exactly).
 long double converteNumero(const QString &text, int &position, bool &pQualquerModo);
+long double converteNumero(QStringView text, int &position, bool &pQualquerModo);
 //! converteNumero of the text that these Windows-1252 bytes decode to, read from the bytes.
 long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo);
 //! The same, read in the rounding mode pModo, which is the current one (modoFenvAtual()) and

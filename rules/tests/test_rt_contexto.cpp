@@ -480,6 +480,61 @@ TEST_F(RtContexto, IntegerAndNumberWritesFollowTheField)
     EXPECT_EQ(qtd->AsString(), s("2,00002"));
 }
 
+// A number the program writes into a numeric field (a total kept below zero) reads with its one
+// leading minus; the same text read from a file, or written into a text field, still fails to read,
+// as the file's field format check expects.
+TEST_F(RtContexto, OnlyANumberTheProgramWroteReadsItsLeadingMinus)
+{
+    TrtCampo &vl = rt("C100", "VL_DOC");
+    struct Caso
+    {
+        const char *texto;
+        long double numero;
+        bool le;
+    };
+    const Caso casos[] = {{"-115,00", -115, true}, {"-7", -7, true},  {"-0,25", -0.25L, true},
+                          {"-0,00", 0, true},      {"--5", 0, false}, {"-", 0, false},
+                          {"-1-", 0, false},       {"1-", 0, false},  {"- 1", 0, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        vl.setAsString(s(c.texto));
+        if (c.le) {
+            EXPECT_EQ(vl.NumeroDoValor(), c.numero);
+            EXPECT_EQ(vl.NumeroDoValor(), c.numero) << "read again";
+        } else {
+            EXPECT_THROW(vl.NumeroDoValor(), EConvertError);
+        }
+    }
+    vl.setAsFloat(-2.5L);
+    EXPECT_EQ(vl.Valor(), s("-2,50"));
+    EXPECT_EQ(vl.NumeroDoValor(), -2.5L);
+
+    // From a file: text, characters and bytes.
+    const QString texto = s("|-115,00|");
+    const QByteArray bytes("|-115,00|-7|");
+    const std::vector<std::pair<const char *, std::function<void()>>> leituras{
+        {"texto", [&] { vl.setFieldBufferValue(s("-115,00")); }},
+        {"caracteres", [&] { vl.setFieldBufferValue(texto.constData() + 1, 7); }},
+        {"com prefixo", [&] { vl.setFieldBufferValue(texto.constData() + 2, 6, s("-")); }},
+        {"bytes", [&] { vl.setFieldBufferValue(bytes.constData() + 1, 7); }},
+        {"bytes curtos", [&] { vl.setFieldBufferValue(bytes.constData() + 9, 2); }},
+        {"bytes no bloco", [&] { vl.setFieldBufferView(bytes.constData() + 1, 7); }},
+    };
+    for (const auto &[nome, le] : leituras) {
+        SCOPED_TRACE(nome);
+        vl.setAsString(s("-1"));
+        EXPECT_EQ(vl.NumeroDoValor(), -1);
+        le();
+        EXPECT_THROW(vl.NumeroDoValor(), EConvertError);
+    }
+    vl.guardaBytes();
+
+    TrtCampo &nome = rt("0000", "NOME");
+    ASSERT_EQ(nome.CampoZET()->Tipo, QLatin1Char('C'));
+    nome.setAsString(s("-5"));
+    EXPECT_THROW(nome.NumeroDoValor(), EConvertError);
+}
+
 TEST_F(RtContexto, IntegerFieldsRoundUnderTheCurrentModeWhichScopesRestore)
 {
     TCampoZET *item = campo(ctx, "C170", "NUM_ITEM");

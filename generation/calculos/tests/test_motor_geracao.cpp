@@ -174,10 +174,11 @@ TEST_F(MotorGeracao, ARefusedDeletionTemplateIsAConfigurationErrorAndCleansNothi
     }
 }
 
-// A grouper whose total falls below zero keeps its sign in the generated field. The installed
-// layout's groupers sum validated amounts that are never negative, so a variant of it compiled
-// here sums the partial accounting values of each CFOP with their sign changed: 8040's VL_CONT is
-// then the negative total, where the positive layout gives 115.00 and 50.00.
+// A grouper whose total falls below zero keeps its sign in the generated field, and 8040's
+// expressions read it as the number below zero it is. The installed layout's groupers sum validated
+// amounts that are never negative, so a variant of it compiled here sums the partial accounting
+// values of each CFOP with their sign changed: 8040's VL_CONT is then the negative total, where the
+// positive layout gives 115.00 and 50.00.
 TEST_F(MotorGeracao, AGroupersTotalBelowZeroKeepsItsSignThroughTheEngine)
 {
     const QString pasta = tempDir() + s("/leiaute_agrupador_negativo");
@@ -197,13 +198,12 @@ TEST_F(MotorGeracao, AGroupersTotalBelowZeroKeepsItsSignThroughTheEngine)
             conteudo.replace(soma, negativa);
         }
         if (nome == QLatin1String("regrasgeracao.xml")) {
-            // Nothing else of 8040 reads the total: its other amounts are 0.
-            for (const QByteArray &expressao : {QByteArray("<valor>8040.VL_TE_CFOP - 8040.VL_CONT</valor>"),
-                                                QByteArray("<valorultimoregistro>8040.VL_CONT - 8040.VL_TE_CFOP - 8040.VL_TS_CFOP</valorultimoregistro>")}) {
+            // The two expressions below read the total: they stay as the installed layout has them.
+            for (const QByteArray &expressao :
+                 {QByteArray("<valor>8040.VL_TE_CFOP - 8040.VL_CONT</valor>"),
+                  QByteArray(
+                      "<valorultimoregistro>8040.VL_CONT - 8040.VL_TE_CFOP - 8040.VL_TS_CFOP</valorultimoregistro>")})
                 ASSERT_EQ(conteudo.count(expressao), 1) << expressao.constData();
-                conteudo.replace(expressao, expressao.startsWith("<valor>") ? QByteArray("<valor>0</valor>")
-                                                                            : QByteArray("<valorultimoregistro>0</valorultimoregistro>"));
-            }
         }
         QFile g(pasta + s("/xml/") + nome);
         ASSERT_TRUE(g.open(QIODevice::WriteOnly) && g.write(conteudo) == conteudo.size());
@@ -222,7 +222,12 @@ TEST_F(MotorGeracao, AGroupersTotalBelowZeroKeepsItsSignThroughTheEngine)
     TcaMotorGeracao motor(dm(), validador, pasta + s("/plano"), false);
     ASSERT_TRUE(motor.executar()) << motor.Erros().join(QLatin1Char('\n')).toStdString();
     const QString a = apelido("8040");
-    EXPECT_EQ(ambiente->coluna(QStringLiteral("select %1_CFOP || ';' || %1_VL_CONT from %2 where T000_MOVIMENTO = %3 order by %1_CFOP")
+    // VL_TS_CFOP = VL_TE_CFOP - VL_CONT: 120 + 115 and 40 + 50. The last record's VL_ICMS_ST,
+    // VL_CONT - VL_TE_CFOP - VL_TS_CFOP, is below zero on either record, which a computed value
+    // writes as 0 (the other record's is the constant 0).
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select %1_CFOP || ';' || %1_VL_CONT || ';' || %1_VL_TE_CFOP || ';' || "
+                                              "%1_VL_TS_CFOP || ';' || %1_VL_ICMS_ST "
+                                              "from %2 where T000_MOVIMENTO = %3 order by %1_CFOP")
                                    .arg(a, tabela("8040"), m_(m))),
-              (QStringList{s("1102;-115.00"), s("5102;-50.00")}));
+              (QStringList{s("1102;-115.00;120.00;235.00;0.00"), s("5102;-50.00;40.00;90.00;0.00")}));
 }
