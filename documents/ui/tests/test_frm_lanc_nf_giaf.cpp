@@ -123,18 +123,28 @@ protected:
 TEST_F(NotasGIAF, NovaNotaOfereceSoAsSituacoesSemItens)
 {
     abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
-        TMemData *l = combos->Lista(s("mdtSituacaoDocumento"));
+        // The form restricts its own view of the situations; the shared list stays whole.
+        TMemData *compartilhada = combos->Lista(s("mdtSituacaoDocumento"));
+        TMemData *l = f.Padrao.lista(s("mdtSituacaoDocumento"));
+        ASSERT_NE(compartilhada, nullptr);
         ASSERT_NE(l, nullptr);
+        ASSERT_NE(l, compartilhada);
+        const auto contaLinhas = [](TMemData *pLista) {
+            int n = 0;
+            for (pLista->First(); !pLista->Eof(); pLista->Next())
+                ++n;
+            return n;
+        };
         f.NavItemNovoClick();
         QStringList vistas;
         for (l->First(); !l->Eof(); l->Next())
             vistas << l->FieldByName(s("CODIGONUMERICO")).AsString();
         EXPECT_EQ(vistas, (QStringList{s("80"), s("81"), s("90"), s("91"), s("99")}));
+        EXPECT_FALSE(compartilhada->Filtered());
+        EXPECT_EQ(contaLinhas(compartilhada), 15); // 00 to 08 and the system's own 80, 81, 90, 91, 95, 99
         f.NavItemCancelarClick();
-        int todas = 0;
-        for (l->First(); !l->Eof(); l->Next())
-            ++todas;
-        EXPECT_EQ(todas, 15); // 00 to 08 and the system's own 80, 81, 90, 91, 95, 99
+        EXPECT_EQ(contaLinhas(l), 15);
+        EXPECT_EQ(contaLinhas(compartilhada), 15);
     });
 }
 
@@ -287,12 +297,18 @@ TEST_F(NotasGIAF, NumeracaoDosItensEIndicadorEspecialSemZero)
         EXPECT_EQ(numeros[3], 4);
         // The special indicator never offers code 0.
         depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
-            TMemData *esp = combos->Lista(s("mdtInd_Especial"));
+            // The item form reads the note form's own view; the shared list keeps code 0.
+            TMemData *esp = p.Padrao.lista(s("mdtInd_Especial"));
+            TMemData *compartilhada = combos->Lista(s("mdtInd_Especial"));
             ASSERT_NE(esp, nullptr);
-            QStringList codigos;
+            ASSERT_NE(esp, compartilhada);
+            QStringList codigos, todos;
             for (esp->First(); !esp->Eof(); esp->Next())
                 codigos << esp->FieldByName(s("CODIGO")).AsString();
+            for (compartilhada->First(); !compartilhada->Eof(); compartilhada->Next())
+                todos << compartilhada->FieldByName(s("CODIGO")).AsString();
             EXPECT_EQ(codigos, (QStringList{s("1"), s("2")}));
+            EXPECT_EQ(todos, (QStringList{s("0"), s("1"), s("2")}));
             p.NavItemCancelarClick();
         });
         f.BtnNovo02Click();
