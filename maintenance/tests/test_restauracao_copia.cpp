@@ -20,6 +20,7 @@
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "tools/testsupport/zip_bruto.h"
 
 #include <QBuffer>
@@ -40,8 +41,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 using Valores = std::vector<std::pair<const char *, FbValue>>;
 

@@ -14,6 +14,7 @@
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/ini_file.h"
 
 #include <QLabel>
@@ -33,8 +34,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 class JanelaCopiaSeguranca : public ::testing::Test
 {

@@ -18,6 +18,7 @@
 #include "tools/testsupport/laco_janela.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QTest>
 #include <QStyleOptionViewItem>
@@ -41,8 +42,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 //! A copy of the archive whose tables pass through pMuda first.
 void reescreve(const QString &pOrigem, const QString &pDestino, const std::function<void(const QString &, TClientDataSet &)> &pMuda)
