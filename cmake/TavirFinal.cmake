@@ -11,7 +11,8 @@
 #     kind of target (Qt casts allowed or not, widgets or not, tests or not) and reused by every
 #     library and program of that kind.
 #   - Unity builds: every library and test program compiles its sources in batches; the files in
-#     TAVIR_FORA_DA_UNIDADE are compiled alone.
+#     TAVIR_FORA_DA_UNIDADE are compiled alone. A test program's batches follow its tests, the files
+#     of one test together; the tests of TAVIR_TESTES_A_PARTE share a batch with no other test.
 
 # The Qt and standard headers nearly every file includes.
 set(TAVIR_PCH_BASE
@@ -24,13 +25,14 @@ set(TAVIR_PCH_JANELAS
   <QMessageBox> <QPushButton> <QTableView> <QVBoxLayout> <QWidget>)
 set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreApplication>)
 
-# How many files one unity source holds: small enough that two cores still share the work.
+# How many files one unity source holds: enough that a library reads its headers once for most of
+# its files, few enough that two cores still share the work.
 set(TAVIR_UNIDADE_LOTE 16 CACHE STRING "Files per unity source")
 # The sanitizer build of the fuzz targets spends its time instrumenting code, not reading headers:
 # smaller batches cost a larger machine no more processor time and end sooner.
-# A test program's files at -O0 cost little beyond their headers.
-set(TAVIR_UNIDADE_LOTE_TESTES 16 CACHE STRING "Files per unity source of a test program")
 set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 3 CACHE STRING "Files per unity source of the instrumented build")
+# A test file at -O0 spends most of its time reading the headers it shares with its neighbours.
+set(TAVIR_UNIDADE_LOTE_TESTES 16 CACHE STRING "Files per unity source of a test program")
 option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
 option(TAVIR_PCH "Share precompiled headers across targets" ON)
 
