@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/format/decimal_exato.h"
 
 #include <QSet>
