@@ -52,6 +52,9 @@ set(TAVIR_FORA_DA_UNIDADE
   rules/exp_fz_avaliacao.cpp rules/expressao_parser_ex.cpp rules/rt_valores_agrupador.cpp rules/validador_zet.cpp rules/validator_utils.cpp
   periods/substituicao_movimento.cpp reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
   util/compactador.cpp util/string_cipher.cpp shell/catalogo_formularios.cpp
+  # In one unity source with records/base/zet_kind.cpp and campo_classe_zet.cpp, gcc 12 -O2 loses
+  # the way out of a class definition's check: its ERegistroMalDefinido ends the program.
+  records/base/classe_registro.cpp
   forms/framework/tests/test_frm_gen_relatorio.cpp import/tests/test_controle_transacao.cpp
   layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
   rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
