@@ -52,9 +52,6 @@ set(TAVIR_FORA_DA_UNIDADE
   rules/exp_fz_avaliacao.cpp rules/expressao_parser_ex.cpp rules/rt_valores_agrupador.cpp rules/validador_zet.cpp rules/validator_utils.cpp
   periods/substituicao_movimento.cpp reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
   util/compactador.cpp util/string_cipher.cpp shell/catalogo_formularios.cpp
-  # In one unity source with records/base/zet_kind.cpp and campo_classe_zet.cpp, gcc 12 -O2 loses
-  # the way out of a class definition's check: its ERegistroMalDefinido ends the program.
-  records/base/classe_registro.cpp
   forms/framework/tests/test_frm_gen_relatorio.cpp import/tests/test_controle_transacao.cpp
   layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
   rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
@@ -71,6 +68,12 @@ set(TAVIR_TESTES_A_PARTE
   reports_books_observacao reports_books_saida
   rules_criticas_zet rules_expressao_parser_ex rules_expressao_zet_parser rules_interface_registro
   util_file_text webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
+
+# Libraries that keep unity sources of TAVIR_UNIDADE_LOTE_PEQUENO files: in larger ones gcc 12 -O2
+# loses the way out of the record classes' constructors, and an ERegistroMalDefinido they raise ends
+# the program instead of reaching its caller (records.ClassesRegistro, records.ClassesBlocosCE).
+set(TAVIR_ALVOS_LOTE_PEQUENO tavir_records)
+set(TAVIR_UNIDADE_LOTE_PEQUENO 8)
 
 # Libraries compiled file by file: the validator's hot path (layout and rules) runs a few per cent
 # slower when its files share unity sources (bench_validador).
@@ -463,6 +466,9 @@ function(tavir_finaliza_pch_e_unidade)
     endif()
     if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
       set(lote ${TAVIR_UNIDADE_LOTE})
+      if(alvo IN_LIST TAVIR_ALVOS_LOTE_PEQUENO)
+        set(lote ${TAVIR_UNIDADE_LOTE_PEQUENO})
+      endif()
       if(opcoes MATCHES "-fsanitize")
         set(lote ${TAVIR_UNIDADE_LOTE_INSTRUMENTADO})
       endif()
