@@ -11,7 +11,8 @@
 #     kind of target (Qt casts allowed or not, widgets or not, tests or not) and reused by every
 #     library and program of that kind.
 #   - Unity builds: every library and test program compiles its sources in batches; the files in
-#     TAVIR_FORA_DA_UNIDADE are compiled alone.
+#     TAVIR_FORA_DA_UNIDADE are compiled alone. A test program's batches follow its tests, the files
+#     of one test together; the tests of TAVIR_TESTES_A_PARTE share a batch with no other test.
 
 # The Qt and standard headers nearly every file includes.
 set(TAVIR_PCH_BASE
@@ -24,11 +25,14 @@ set(TAVIR_PCH_JANELAS
   <QMessageBox> <QPushButton> <QTableView> <QVBoxLayout> <QWidget>)
 set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreApplication>)
 
-# How many files one unity source holds: small enough that two cores still share the work.
-set(TAVIR_UNIDADE_LOTE 8 CACHE STRING "Files per unity source")
+# How many files one unity source holds: enough that a library reads its headers once for most of
+# its files, few enough that two cores still share the work.
+set(TAVIR_UNIDADE_LOTE 16 CACHE STRING "Files per unity source")
 # The sanitizer build of the fuzz targets spends its time instrumenting code, not reading headers:
 # smaller batches cost a larger machine no more processor time and end sooner.
 set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 3 CACHE STRING "Files per unity source of the instrumented build")
+# A test file at -O0 spends most of its time reading the headers it shares with its neighbours.
+set(TAVIR_UNIDADE_LOTE_TESTES 16 CACHE STRING "Files per unity source of a test program")
 option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
 option(TAVIR_PCH "Share precompiled headers across targets" ON)
 
@@ -51,6 +55,25 @@ set(TAVIR_FORA_DA_UNIDADE
   forms/framework/tests/test_frm_gen_relatorio.cpp import/tests/test_controle_transacao.cpp
   layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
   rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
+
+# Tests whose files keep to unity sources of their own: they define file-scope helpers under the
+# same names as the tests beside them, or a header's helpers that another shared header defines too.
+set(TAVIR_TESTES_A_PARTE
+  tavir_programa_destda_publica layout_carregar_contexto layout_contexto
+  banco_temporario_migracao migracao_zet participantes_genericos_migracao periods_ui_identificacao
+  reading_capsula reading_ui_capsula
+  records_blocos_abd records_bloco_c_e records_bloco_c_e_banco records_bloco_efgh records_blocos_abd_banco
+  records_fabrica_registros records_registro_declarado records_registro_sql
+  reports_apuracao_mapa_resumo reports_apuracao_mapa_resumo_operacoes reports_books_entrada
+  reports_books_observacao reports_books_saida
+  rules_criticas_zet rules_expressao_parser_ex rules_expressao_zet_parser rules_interface_registro
+  util_file_text webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
+
+# Libraries that keep unity sources of TAVIR_UNIDADE_LOTE_PEQUENO files: in larger ones gcc 12 -O2
+# loses the way out of the record classes' constructors, and an ERegistroMalDefinido they raise ends
+# the program instead of reaching its caller (records.ClassesRegistro, records.ClassesBlocosCE).
+set(TAVIR_ALVOS_LOTE_PEQUENO tavir_records)
+set(TAVIR_UNIDADE_LOTE_PEQUENO 8)
 
 # Libraries compiled file by file: the validator's hot path (layout and rules) runs a few per cent
 # slower when its files share unity sources (bench_validador).
@@ -206,11 +229,36 @@ function(tavir_reune_teste nome)
   endforeach()
   if(novas)
     target_sources(${programa} PRIVATE ${novas})
-    # The files of one former test program share a unity source.
+    # The files of the program's tests share unity sources of at most TAVIR_UNIDADE_LOTE_TESTES
+    # files each, in the order the tests were added.
     set(cpps ${novas})
     list(FILTER cpps INCLUDE REGEX "\\.cpp$")
-    if(cpps)
-      set_source_files_properties(${cpps} TARGET_DIRECTORY ${programa} PROPERTIES UNITY_GROUP ${nome})
+    # A test of TAVIR_TESTES_A_PARTE starts a group of its own, which no other test joins.
+    set(a_parte FALSE)
+    if(nome IN_LIST TAVIR_TESTES_A_PARTE)
+      set(a_parte TRUE)
+      set_target_properties(${programa} PROPERTIES TAVIR_GRUPO_ATUAL "")
+    endif()
+    foreach(cpp IN LISTS cpps)
+      get_target_property(grupo ${programa} TAVIR_GRUPO_ATUAL)
+      get_target_property(no_grupo ${programa} TAVIR_GRUPO_ARQUIVOS)
+      if(NOT grupo OR no_grupo GREATER_EQUAL TAVIR_UNIDADE_LOTE_TESTES)
+        string(MAKE_C_IDENTIFIER "${nome}" grupo)
+        get_property(n GLOBAL PROPERTY TAVIR_GRUPOS_${programa})
+        if(n STREQUAL "")
+          set(n 0)
+        endif()
+        math(EXPR n "${n} + 1")
+        set_property(GLOBAL PROPERTY TAVIR_GRUPOS_${programa} ${n})
+        set(grupo ${grupo}_${n})
+        set(no_grupo 0)
+      endif()
+      math(EXPR no_grupo "${no_grupo} + 1")
+      set_target_properties(${programa} PROPERTIES TAVIR_GRUPO_ATUAL ${grupo} TAVIR_GRUPO_ARQUIVOS ${no_grupo})
+      set_source_files_properties(${cpp} TARGET_DIRECTORY ${programa} PROPERTIES UNITY_GROUP ${grupo})
+    endforeach()
+    if(a_parte)
+      set_target_properties(${programa} PROPERTIES TAVIR_GRUPO_ATUAL "")
     endif()
   endif()
   target_compile_definitions(${programa} PRIVATE ${defs})
@@ -418,6 +466,9 @@ function(tavir_finaliza_pch_e_unidade)
     endif()
     if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
       set(lote ${TAVIR_UNIDADE_LOTE})
+      if(alvo IN_LIST TAVIR_ALVOS_LOTE_PEQUENO)
+        set(lote ${TAVIR_UNIDADE_LOTE_PEQUENO})
+      endif()
       if(opcoes MATCHES "-fsanitize")
         set(lote ${TAVIR_UNIDADE_LOTE_INSTRUMENTADO})
       endif()

@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/format/decimal_exato.h"
 
 #include <QSet>
@@ -38,7 +39,7 @@ qint64 aliquotaDoGrupo(const TField &f)
     return a && *a != 0 ? *a : -1;
 }
 
-struct Grupo
+struct GrupoGiaf
 {
     int cfop = 0;
     qint64 aliquota = -1;
@@ -105,7 +106,7 @@ TResultadoConsolidacao ConsolidarValoresParciais(TDataSet &pParciais, TDataSet &
     pItens.CheckBrowseMode();
     pParciais.CheckBrowseMode();
     // The items' groups, in the order of their first item.
-    std::vector<Grupo> grupos;
+    std::vector<GrupoGiaf> grupos;
     std::unordered_map<qint64, size_t> porChave;
     {
         VoltaLinha volta(pItens);
@@ -122,12 +123,12 @@ TResultadoConsolidacao ConsolidarValoresParciais(TDataSet &pParciais, TDataSet &
             auto it = porChave.find(k);
             if (it == porChave.end()) {
                 it = porChave.emplace(k, grupos.size()).first;
-                Grupo g;
+                GrupoGiaf g;
                 g.cfop = cfop;
                 g.aliquota = aliq;
                 grupos.push_back(g);
             }
-            Grupo &g = grupos[it->second];
+            GrupoGiaf &g = grupos[it->second];
             const auto soma = [&](const char *campo) {
                 return centesimos(pItens.FieldByName(QLatin1String(campo))).value_or(0);
             };
@@ -147,7 +148,7 @@ TResultadoConsolidacao ConsolidarValoresParciais(TDataSet &pParciais, TDataSet &
                                                                 : (pSaida ? FbValue() : FbValue(0));
         }
     }
-    const auto preenche = [&](const Grupo &g) {
+    const auto preenche = [&](const GrupoGiaf &g) {
         poeValor(pParciais, "T371_VL_BC_ICMS_P", g.bcIcms);
         poeValor(pParciais, "T371_VL_ICMS_P", g.icms);
         poeValor(pParciais, "T371_VL_BC_ST_P", g.bcSt);
@@ -172,7 +173,7 @@ TResultadoConsolidacao ConsolidarValoresParciais(TDataSet &pParciais, TDataSet &
             ++r.Removidos;
             continue;
         }
-        Grupo &g = grupos[it->second];
+        GrupoGiaf &g = grupos[it->second];
         g.usado = true;
         pParciais.Edit();
         preenche(g);
@@ -180,7 +181,7 @@ TResultadoConsolidacao ConsolidarValoresParciais(TDataSet &pParciais, TDataSet &
         pParciais.Next();
     }
     // The groups no partial value had.
-    for (const Grupo &g : grupos) {
+    for (const GrupoGiaf &g : grupos) {
         if (g.usado)
             continue;
         pParciais.Append();

@@ -19,6 +19,7 @@
 #include "platform/errors/errors.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QProcess>
@@ -35,8 +36,6 @@ namespace tavir::test {
 namespace {
 
 using namespace tavir::documents;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class AmbienteGravacaoPendentes : public TAmbientePeriodoImportado
 {

@@ -16,6 +16,7 @@
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/nfe_teste.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +33,6 @@ namespace tavir::test {
 namespace {
 
 using namespace tavir::documents;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QString kCnpjContribuinte = cnpjTeste(s("041112220001"));
 const QString kIeContribuinte = ieTeste(s("0412345"));

@@ -14,6 +14,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/errors/errors.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,6 @@ namespace tavir::test {
 namespace {
 
 using namespace tavir::documents;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const char *const kValoresItem[] = {"TA01_VL_CONT_I", "TA01_VL_BC_ICMS_I", "TA01_ALIQ_ICMS", "TA01_VL_ICMS_I", "TA01_VL_BC_ST_I",
                                     "TA01_VL_ICMS_ST_I", "TA01_VL_BC_IPI", "TA01_VL_IPI_I"};

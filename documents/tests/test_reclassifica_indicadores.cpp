@@ -12,6 +12,7 @@
 #include "platform/dataset/field.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 
@@ -23,8 +24,6 @@ namespace tavir::test {
 namespace {
 
 using namespace tavir::documents;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class AmbienteReclassificacao : public TAmbientePeriodoImportado
 {

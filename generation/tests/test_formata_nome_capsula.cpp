@@ -6,11 +6,10 @@
 
 #include "generation/formata_nome_capsula.h"
 #include "platform/errors/errors.h"
+#include "tools/testsupport/texto_teste.h"
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QDateTime kMomento(QDate(2016, 2, 15), QTime(14, 32, 50));
 

@@ -10,6 +10,7 @@
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QByteArray conteudo(const QString &arquivo)
 {

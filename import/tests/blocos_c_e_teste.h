@@ -21,6 +21,7 @@
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,6 @@
 #include <vector>
 
 namespace tavir::test {
-
-inline QString s(const char *t) { return QString::fromUtf8(t); }
 
 //! The fields of a record line by name.
 using Campos = std::vector<std::pair<const char *, QString>>;

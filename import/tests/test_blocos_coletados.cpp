@@ -12,15 +12,10 @@
 #include "import/tests/blocos_coletados_teste.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
+#include "tools/testsupport/texto_teste.h"
 
 using namespace tavir;
 using test::BlocosColetados;
-
-namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
-
-} // namespace
 
 // Every record of block A lands in its table under its parent's row; the merged A355 and A365
 // complete their rows; a bare A020 writes no combined-note, transport, bill or item row.

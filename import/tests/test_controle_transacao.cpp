@@ -1,13 +1,10 @@
 #include "import/controle_transacao.h"
 #include "import/tests/importacao_teste.h"
 #include "platform/firebird/fb_error.h"
+#include "tools/testsupport/texto_teste.h"
 
 using namespace tavir;
 using test::Importacao;
-
-namespace {
-QString s(const char *t) { return QString::fromUtf8(t); }
-}
 
 // Counted statements stay invisible to a second attachment until the commit point: 15001 counts
 // leave the transaction open, the 15002nd commits them, begins a new transaction and counts

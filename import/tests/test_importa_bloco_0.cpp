@@ -22,6 +22,7 @@
 #include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,6 @@ namespace tavir::test {
 namespace {
 
 using Campos = std::initializer_list<std::pair<const char *, QString>>;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class ImportaBloco0 : public ::testing::Test
 {

@@ -19,6 +19,7 @@
 #include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +35,6 @@ namespace tavir::test {
 namespace {
 
 using Campos = std::initializer_list<std::pair<const char *, QString>>;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class AdicionaBloco0 : public ::testing::Test
 {

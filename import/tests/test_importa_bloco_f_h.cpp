@@ -15,6 +15,7 @@
 #include "records/base/zet_reg.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The installation, the database built by the program from the test layout and a main data
 // module started over them, shared by every test of the binary; each test works in periods of

@@ -4,6 +4,7 @@
 #include "platform/firebird/fb_error.h"
 #include "rules/validador_zet.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QSet>
 
@@ -13,8 +14,6 @@ using namespace tavir;
 using test::Importacao;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The insert of a document, of its bill and of the bill's instalment, as the layout gives them.
 const char *const kInsertDocNF =

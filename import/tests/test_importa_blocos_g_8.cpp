@@ -19,6 +19,7 @@
 #include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The started data module of the whole program.
 class Banco : public test::Inicio

@@ -8,6 +8,7 @@
 #include "layout/tabela_referencia.h"
 #include "layout/tests/layout_exemplo.h"
 #include "platform/format/date_time.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QStringList>
 
@@ -15,7 +16,6 @@ namespace tavir::test {
 
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
 QString yn(bool b) { return b ? s("Y") : s("N"); }
 
 void descreveNos(QStringList &l, const TExpFzs &nos)

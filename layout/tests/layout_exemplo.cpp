@@ -12,14 +12,13 @@
 #include "layout/registro_zet.h"
 #include "platform/errors/errors.h"
 #include "rules/exp_fz_funcoes.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 namespace tavir::test {
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 struct DefRegistro
 {

@@ -7,14 +7,13 @@
 #include "layout/layout_error.h"
 #include "layout/registro_zet.h"
 #include "layout/tests/layout_exemplo.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class Campos : public ::testing::Test
 {

@@ -19,6 +19,7 @@
 #include "rules/rt_contexto.h"
 #include "rules/validator_utils.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/file_routines.h"
 
 #include <QDir>
@@ -34,7 +35,6 @@ using tavir::test::descreveContextoCompleto;
 
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
 QString sep() { return QString(TContextoEnumerator::Separator()); }
 
 QString criticas(const TContextoZET &ctx)

@@ -3,6 +3,7 @@
 #include "layout/contexto_enumerator.h"
 #include "layout/layout_error.h"
 #include "platform/errors/errors.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QStringList>
 
@@ -11,8 +12,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 std::unique_ptr<TRegra> regraExemplo()
 {

@@ -5,6 +5,7 @@
 #include "platform/errors/errors.h"
 #include "platform/text/win1252.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/file_routines.h"
 #include "util/string_cipher.h"
 
@@ -17,8 +18,6 @@ using tavir::test::fluxo;
 using tavir::test::sep;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 void gravaBytes(const QString &arquivo, const QByteArray &bytes)
 {

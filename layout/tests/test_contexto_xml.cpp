@@ -17,6 +17,7 @@
 #include "platform/paths/app_paths.h"
 #include "rules/rt_contexto.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/file_routines.h"
 
 #include <QDir>
@@ -30,8 +31,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QString criticas(const TContextoZET &ctx)
 {

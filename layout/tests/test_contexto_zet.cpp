@@ -10,6 +10,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QFile>
 
@@ -18,8 +19,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QByteArray leBytes(const QString &arquivo)
 {

@@ -6,14 +6,13 @@
 #include "layout/layout_error.h"
 #include "layout/tests/layout_exemplo.h"
 #include "rules/exp_fzs.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class Registros : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include "layout/tests/descricao_contexto.h"
 #include "platform/errors/errors.h"
 #include "rules/exp_fzs.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDomDocument>
 
@@ -18,8 +19,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class RegrasGeracao : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include "layout/registro_zet.h"
 #include "layout/tests/layout_exemplo.h"
 #include "rules/exp_fz_funcoes.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@ using tavir::test::fluxo;
 using tavir::test::sep;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class Secoes : public ::testing::Test
 {

@@ -8,6 +8,7 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "platform/errors/errors.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDomDocument>
 
@@ -16,8 +17,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // A document with its items, and the document's own items under it.
 class Tabelas : public ::testing::Test

@@ -9,6 +9,7 @@
 #include "layout/tests/layout_exemplo.h"
 #include "platform/errors/errors.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/file_routines.h"
 
 #include <QDir>
@@ -20,8 +21,6 @@ using namespace tavir;
 using test::fluxo;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The text section of two tables, the second one holding a repeated code.
 QString secao()

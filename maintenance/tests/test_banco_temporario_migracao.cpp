@@ -16,6 +16,7 @@
 #include "maintenance/tests/leiaute_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 const TContextoZET &contexto() { return contextoLeiauteTeste(); }
 

@@ -8,6 +8,7 @@
 #include "platform/errors/errors.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 struct CasoTexto
 {

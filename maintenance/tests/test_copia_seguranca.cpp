@@ -16,6 +16,7 @@
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,8 +36,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 using Valores = std::vector<std::pair<const char *, FbValue>>;
 

@@ -37,6 +37,7 @@
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,6 @@ namespace {
 
 using zet1::LinhaNomeada;
 using zet1::TPastaZET1;
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 const TContextoZET &contexto() { return contextoLeiauteTeste(); }
 

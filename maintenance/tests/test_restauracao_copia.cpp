@@ -22,6 +22,7 @@
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "tools/testsupport/zip_bruto.h"
 
 #include <QBuffer>
@@ -42,8 +43,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 using Valores = std::vector<std::pair<const char *, FbValue>>;
 

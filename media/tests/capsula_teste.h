@@ -9,6 +9,7 @@
 #include "platform/zip/zip_archive.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace tavir::test {
-
-inline QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 inline QString tmp(const QString &name)
 {

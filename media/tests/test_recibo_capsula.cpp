@@ -12,6 +12,7 @@
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/registro_layout_teste.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,6 @@ namespace tavir::test {
 namespace {
 
 using R = TReciboCapsulaTAVIR;
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 QString lerTexto(const QString &arquivo)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/format/date_time.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ using tavir::format::encodeDate;
 using tavir::format::encodeTime;
 
 namespace {
-
-QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString errorOf(const std::function<void()> &f)
 {

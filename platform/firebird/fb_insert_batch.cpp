@@ -21,7 +21,6 @@ namespace {
 
 // The engine takes statements of up to 64 KB of text; a block stays well inside.
 constexpr qsizetype kMaxTextLength = 60000;
-constexpr qint64 kIscDateEpochJulianDay = 2400001;
 
 std::atomic<int> g_defaultMaxRows{FbInsertBatch::kMaxRows};
 
@@ -35,15 +34,6 @@ void put(unsigned char *p, T v)
 unsigned itemBytes(unsigned type, unsigned length)
 {
     return type == SQL_VARYING ? length + 2 : length;
-}
-
-bool fitsExact(unsigned type, qint64 v)
-{
-    switch (type) {
-    case SQL_SHORT: return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
-    case SQL_LONG: return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
-    default: return true;
-    }
 }
 
 } // namespace

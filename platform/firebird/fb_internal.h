@@ -12,6 +12,7 @@
 
 #include <firebird/Interface.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,20 @@ inline constexpr unsigned kCharSetUnicodeFss = 3;
 inline constexpr unsigned kCharSetUtf8 = 4;
 
 Firebird::IUtil *util();
+
+//! ISC_DATE counts days from 17/11/1858, this Julian day.
+inline constexpr qint64 kIscDateEpochJulianDay = 2400001;
+
+//! Whether v fits a column or parameter of the exact type (SQL_SHORT, SQL_LONG, SQL_INT64).
+inline bool fitsExact(unsigned type, qint64 v)
+{
+    switch (type) {
+    case SQL_SHORT: return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
+    case SQL_LONG: return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    default: return true;
+    }
+}
+
 
 //! The Windows-1252 bytes of a text written into out, whose storage is reused; the characters
 //! that Windows-1252 and Latin-1 code alike need no conversion table.

@@ -22,8 +22,7 @@ using namespace fb_internal;
 
 namespace {
 
-// ISC_DATE counts days from 17/11/1858; ISC_TIME counts ten-thousandths of a second.
-constexpr qint64 kIscDateEpochJulianDay = 2400001;
+// ISC_TIME counts ten-thousandths of a second.
 constexpr unsigned kMaxVarchar = 32765;
 constexpr unsigned kBlobChunk = 32768;
 
@@ -50,15 +49,6 @@ QTime fromIscTime(ISC_TIME t)
 bool isExactType(unsigned type)
 {
     return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
-}
-
-bool fitsExact(unsigned type, qint64 v)
-{
-    switch (type) {
-    case SQL_SHORT: return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
-    case SQL_LONG: return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
-    default: return true;
-    }
 }
 
 unsigned roundedLength(qsizetype bytes)

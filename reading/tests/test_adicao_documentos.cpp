@@ -26,6 +26,7 @@
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,8 +41,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The identification checks need no database.
 TEST(IdentificacaoAdicao, ExtensaoEConteudoPorModo)

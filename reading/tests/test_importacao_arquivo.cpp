@@ -22,6 +22,7 @@
 #include "rules/interface_registro.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QFile>
 #include <QMap>
@@ -40,8 +41,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The folders, the database and the main data module shared by every test of the binary.
 class Ambiente : public Periodo

@@ -12,6 +12,7 @@
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/registro_layout_teste.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 
@@ -19,11 +20,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 class ValidacaoArquivo : public RegistroLayoutTeste
 {

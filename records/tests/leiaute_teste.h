@@ -2,6 +2,7 @@
 
 #include "layout/contexto_zet.h"
 #include "platform/dataset/client_data_set.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +35,6 @@ void preencheLinha(TInterfaceRegistro &IR, const char *pId, std::initializer_lis
 //! column's size, dates, integers, and exact decimals of the column's decimals; no rows.
 std::unique_ptr<TClientDataSet> dataSetDaTabela(const QString &pNome, const TTabela &pTabela);
 
-//! A text from UTF-8.
-inline QString s(const char *t) { return QString::fromUtf8(t); }
 //! The class-table object behind a record object.
 TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r);
 //! A new object built by the factory from a line of the record with the given values, under the

@@ -9,6 +9,7 @@
 #include "records/tests/leiaute_teste.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QLocale>
 
@@ -24,8 +25,6 @@ using test::preencheLinha;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const TClasseRegistro &classe(const char16_t *nome)
 {

@@ -9,6 +9,7 @@
 #include "records/tests/leiaute_teste.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@ using namespace tavir;
 using test::leiaute;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return static_cast<TRegistroDeclarado &>(*r); }
 

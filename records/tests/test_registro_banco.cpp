@@ -11,6 +11,7 @@
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@ using test::preencheLinha;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // A database file of the test layout's tables in the test's private folder.
 class RegistroBanco : public ::testing::Test

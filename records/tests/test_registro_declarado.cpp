@@ -10,6 +10,7 @@
 #include "records/tests/leiaute_teste.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@ using test::preencheLinha;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const TClasseRegistro &classe(const char16_t *nome) { return *TCatalogoClasses::instancia().porNome(nome); }
 

@@ -16,6 +16,7 @@
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,6 @@ using test::preencheLinha;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const TClasseRegistro &classe(const char16_t *nome)
 {

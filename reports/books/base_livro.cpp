@@ -19,8 +19,6 @@ namespace {
 const TFonte kTexto{TFace::Fixa, 8, false};
 const TFonte kTextoNegrito{TFace::Fixa, 8, true};
 const TFonte kLinhasRodape{TFace::Fixa, 7, true};
-//! The widest amount printed as it is: 99,999,999.99 either way.
-constexpr qint64 kLimiteCentavos = 9999999999;
 
 } // namespace
 

@@ -102,6 +102,8 @@ public:
     static const QString kInventario;         // "\RelLivroInventario.cds"
     //! The registration mask of a row whose UF is "DV".
     static const QString kMascaraInscricaoDV; // "9999999-99;0;"
+    //! The widest amount printed as it is: 99,999,999.99 either way.
+    static constexpr qint64 kLimiteCentavos = 9999999999;
 
     //! Over the main data module (the footer, the terms) and the lookups (the terms' names);
     //! either may be null, which leaves the footer without a period and the terms out.

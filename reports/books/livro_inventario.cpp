@@ -6,6 +6,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/format/mask_text.h"
 #include "platform/format/numbers.h"
+#include "reports/books/base_livro.h"
 #include "reports/books/consultas_livro.h"
 #include "util/text_routines.h"
 
@@ -14,8 +15,6 @@
 namespace tavir {
 
 namespace {
-
-constexpr qint64 kLimiteCentavos = 9999999999; // 99,999,999.99
 
 QString inscricao(const QString &pIe)
 {
@@ -107,7 +106,7 @@ qint64 TLivroInventario::VerificaValor(const QString &pDecimal)
     if (!ok1 || !ok2)
         return 0;
     const qint64 y = negativo ? -c : c;
-    if (y > kLimiteCentavos)
+    if (y > TBaseLivro::kLimiteCentavos)
         FlagDividir = true;
     return y;
 }

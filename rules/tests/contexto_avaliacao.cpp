@@ -8,14 +8,13 @@
 #include "layout/tabela_referencia.h"
 #include "rules/exp_fz_funcoes.h"
 #include "rules/rt_contexto.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 namespace tavir::test {
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 struct DefRegistro
 {

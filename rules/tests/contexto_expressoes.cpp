@@ -9,6 +9,7 @@
 #include "layout/registro_zet.h"
 #include "rules/erro_parser.h"
 #include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QRegularExpression>
 
@@ -17,8 +18,6 @@
 namespace tavir::test {
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 struct DefCampo
 {

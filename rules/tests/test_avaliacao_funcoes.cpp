@@ -10,6 +10,7 @@
 #include "rules/exp_fzs.h"
 #include "rules/rt_contexto.h"
 #include "rules/tests/contexto_avaliacao.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDate>
 
@@ -25,8 +26,6 @@ using tavir::test::Nos;
 using tavir::test::valor;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QString o = QString(QChar(kSeparadorChaveAgrupador));
 

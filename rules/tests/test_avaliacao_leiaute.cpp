@@ -15,6 +15,7 @@
 #include "rules/tests/leitor_leiaute.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/compilador_regras/compilador_regras.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,6 @@ using namespace tavir;
 using tavir::test::LeitorLeiaute;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QString o = QString(QChar(kSeparadorChaveAgrupador));
 

@@ -8,6 +8,7 @@
 #include "rules/rt_contexto.h"
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/validator_utils.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ using tavir::test::Nos;
 using tavir::test::valor;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class Operadores : public ::testing::Test
 {

@@ -8,6 +8,7 @@
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/messages.h"
 
 #include <QFile>
@@ -17,8 +18,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class ValidadorTeste : public TFonteContextoValidacao
 {

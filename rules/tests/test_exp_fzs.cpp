@@ -5,6 +5,7 @@
 #include "layout/tests/layout_exemplo.h"
 #include "platform/errors/errors.h"
 #include "rules/exp_fz_funcoes.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@ using namespace tavir;
 using tavir::test::fluxo;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QString gravado(const TExpFzs &lista)
 {

@@ -7,14 +7,13 @@
 #include "platform/errors/errors.h"
 #include "rules/erro_parser.h"
 #include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // Record E310 with its fields at the indexes 0 to 10, then 0000 at 11 and 12.
 void montaE310(TContextoZET &ctx)

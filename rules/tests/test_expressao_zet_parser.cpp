@@ -10,14 +10,13 @@
 #include "rules/tests/contexto_expressoes.h"
 #include "rules/tests/qstring_gtest.h"
 #include "rules/tradutor_expressoes.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QString kFimDoTexto = QString(QChar(1));
 

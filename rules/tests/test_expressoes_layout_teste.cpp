@@ -10,6 +10,7 @@
 #include "rules/tests/contexto_expressoes.h"
 #include "rules/tests/qstring_gtest.h"
 #include "rules/tradutor_expressoes.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QRegularExpression>
 
@@ -21,8 +22,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The name form as the translator writes it back: it puts blanks around the operators it
 // decodes and keeps the blanks of the arguments, so blanks count only between two words;

@@ -5,6 +5,7 @@
 
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QFile>
 
@@ -23,8 +24,6 @@ using namespace tavir;
 namespace {
 
 constexpr qint64 kBloco = TFileTextCSV::TamanhoBloco;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QString gravaArquivo(const QByteArray &conteudo, const char *nome = "linhas.txt")
 {

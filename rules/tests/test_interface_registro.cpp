@@ -7,6 +7,7 @@
 #include "rules/fonte_contexto_validacao.h"
 #include "rules/rt_contexto.h"
 #include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 void novoCampo(TContextoZET &ctx, const char *reg, int id, const char *nome, char tipo, int decimal)
 {

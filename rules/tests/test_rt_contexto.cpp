@@ -14,6 +14,7 @@
 #include "rules/modo_arredondamento.h"
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/validator_utils.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 
@@ -32,8 +33,6 @@ using tavir::test::campo;
 using tavir::test::defineValor;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class RtContexto : public ::testing::Test
 {

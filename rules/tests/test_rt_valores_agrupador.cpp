@@ -5,6 +5,7 @@
 #include "platform/text/win1252.h"
 #include "rules/rt_contexto.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QFile>
 
@@ -16,8 +17,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QString o = QString(QChar(kSeparadorChaveAgrupador));
 

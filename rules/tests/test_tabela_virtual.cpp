@@ -4,6 +4,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,8 +21,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QString chave(int i) { return QStringLiteral("C190|%1|5102|18,00").arg(i, 7, 10, QLatin1Char('0')); }
 

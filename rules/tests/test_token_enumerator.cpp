@@ -1,4 +1,5 @@
 #include "rules/token_enumerator.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 struct Passo
 {

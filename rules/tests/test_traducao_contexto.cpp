@@ -7,14 +7,13 @@
 #include "rules/expressoes_contexto.h"
 #include "rules/tests/contexto_expressoes.h"
 #include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class TraducaoContexto : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "rules/expressoes_contexto.h"
 #include "rules/tests/contexto_expressoes.h"
 #include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 //! Runs of blanks as one, none at the ends: a round trip may widen the blanks around operators.
 QString semBrancosRepetidos(QString t)

@@ -25,6 +25,7 @@
 #include "rules/validator_utils.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QFile>
 #include <QSet>
@@ -40,8 +41,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // A record line from its values: "|" + values joined by "|" + "|".
 QString linha(std::initializer_list<const char *> valores)

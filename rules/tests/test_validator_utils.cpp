@@ -5,6 +5,7 @@
 #include "rules/modo_arredondamento.h"
 #include "rules/pilha_zet.h"
 #include "rules/valor.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/text_routines.h"
 
 #include <QDomDocument>
@@ -21,10 +22,6 @@
 #include <gtest/gtest.h>
 
 using namespace tavir;
-
-namespace {
-QString s(const char *t) { return QString::fromUtf8(t); }
-}
 
 TEST(ValidatorUtils, StrictNumberConversion)
 {

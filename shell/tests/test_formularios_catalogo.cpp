@@ -17,6 +17,7 @@
 #include "periods/operacoes_movimento.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
+#include "tools/testsupport/texto_teste.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "database/datamodules/trabalho_sql.h"
@@ -69,8 +70,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 //! A text as it is drawn: without the mnemonic marks.
 QString semMnemonico(QString t)

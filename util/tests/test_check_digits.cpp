@@ -1,14 +1,11 @@
 #include "util/check_digits.h"
 
 #include "platform/errors/errors.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
-
-namespace {
-QString s(const char *t) { return QString::fromLatin1(t); }
-}
 
 // Valid numbers below were computed apart from this code, with the published weights.
 TEST(CheckDigits, Cpf)

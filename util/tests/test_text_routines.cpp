@@ -2,6 +2,7 @@
 
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDate>
 
@@ -12,10 +13,6 @@
 
 using namespace tavir;
 using format::encodeDate;
-
-namespace {
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
-}
 
 TEST(TextRoutines, TrimRemovesOnlyBlanks)
 {

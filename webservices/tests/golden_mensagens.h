@@ -3,15 +3,14 @@
 // The recorded messages under testdata/golden/webservices, compared byte for byte (CR LF
 // included) with what the messages write.
 
+#include "tools/testsupport/texto_teste.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 namespace tavir::test {
-
-//! A UTF-8 literal as text.
-inline QString s(const char *pTexto) { return QString::fromUtf8(pTexto); }
 
 //! Compares the text's UTF-8 bytes with the recorded file; with TAVIR_GRAVA_GOLDEN set it
 //! records them instead.

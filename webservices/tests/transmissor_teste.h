@@ -4,6 +4,7 @@
 // placed in the test's data folder, where the program finds them first.
 
 #include "platform/paths/app_paths.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/string_cipher.h"
 #include "webservices/configuracoes_proxy.h"
 
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace tavir::test {
-
-inline QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 inline QString pastaDados()
 {

@@ -36,6 +36,7 @@
 #include "tools/testsupport/servidor_ws.h"
 #include "tools/testsupport/test_support.h"
 #include "platform/paths/app_paths.h"
+#include "tools/testsupport/texto_teste.h"
 #include "webservices/gnre/lote_gnre.h"
 #include "webservices/ui/frm_gerar_gnre.h"
 
@@ -54,8 +55,6 @@ namespace tavir::test {
 namespace {
 
 using namespace caminho;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
 {

@@ -33,6 +33,7 @@
 #include "rules/inscricao_estadual.h"
 #include "shell/frm_principal.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "webservices/ui/frm_assinatura.h"
 
 #include <QAbstractItemModel>
@@ -49,8 +50,6 @@ namespace tavir::test {
 namespace {
 
 using namespace caminho;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QString linha(const QStringList &pCampos) { return QLatin1Char('|') + pCampos.join(QLatin1Char('|')) + QLatin1Char('|'); }
 

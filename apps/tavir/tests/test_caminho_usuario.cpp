@@ -40,6 +40,7 @@
 #include "rules/criticas_zet.h"
 #include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_principal.h"
+#include "tools/testsupport/texto_teste.h"
 #include "webservices/ui/frm_assinatura.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "webservices/ui/frm_identificacao_contribuinte.h"
@@ -107,8 +108,6 @@ namespace tavir::test {
 namespace {
 
 using namespace caminho;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // quandoAbrirComEntrada for a report preview once its report is prepared (the preview shows while
 // it prepares, turning the event loop between pages).

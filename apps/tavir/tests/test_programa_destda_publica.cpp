@@ -19,6 +19,7 @@
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QString linha(const QStringList &pCampos) { return QLatin1Char('|') + pCampos.join(QLatin1Char('|')) + QLatin1Char('|'); }
 

@@ -21,6 +21,7 @@
 #include "rules/validador_zet.h"
 #include "tools/testsupport/leiaute_publico_destda.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados)
 {

@@ -8,6 +8,7 @@
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "apps/tavir/tests/programa_instalado.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,8 +28,6 @@
 
 namespace tavir::test {
 namespace falhas {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 std::string texto(const Saida &r) { return (r.saida + r.erros).toStdString(); }
 

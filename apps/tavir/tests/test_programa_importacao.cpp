@@ -9,6 +9,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QProcess>
@@ -24,11 +25,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 //! The temporary folder is the program's own only when given.
 Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados, const QString &temporaria = {})

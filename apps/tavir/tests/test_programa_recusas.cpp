@@ -8,6 +8,7 @@
 #include "apps/tavir/tests/programa_instalado.h"
 #include "platform/firebird/fb_attachment.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@
 
 namespace tavir::test {
 namespace recusas {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 QProcessEnvironment ambiente(const QString &dados, bool janela = false)
 {

@@ -14,6 +14,7 @@
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,8 +27,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class AmbienteGravaBlocoE : public TAmbientePeriodoImportado
 {

@@ -9,6 +9,7 @@
 #include "generation/contexto_validacao.h"
 #include "generation/util_validacao.h"
 #include "platform/ui/editores_dados.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -16,8 +17,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class NotasGIAF : public Lancamentos
 {

@@ -16,6 +16,7 @@
 #include "tools/testsupport/laco_janela.h"
 #include "tools/testsupport/nfe_teste.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/ini_file.h"
 
 #include <QAction>
@@ -40,8 +41,6 @@ namespace tavir::test {
 namespace {
 
 using tavir::test::NFeTeste;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 void criaArquivo(const QString &pCaminho)
 {

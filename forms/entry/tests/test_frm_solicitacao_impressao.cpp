@@ -6,6 +6,7 @@
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "platform/ui/editores_dados.h"
 
+#include <QGroupBox>
 #include <QKeyEvent>
 
 namespace tavir::test {

@@ -7,14 +7,13 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class CondicaoExclusao : public ::testing::Test
 {

@@ -15,6 +15,7 @@
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/ini_file.h"
 
 #include <QLabel>
@@ -34,8 +35,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 class JanelaCopiaSeguranca : public ::testing::Test
 {

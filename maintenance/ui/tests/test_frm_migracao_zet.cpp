@@ -15,6 +15,7 @@
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,8 +31,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 const std::vector<LayoutTable> &tabelasDoLeiaute() { return tabelasLeiauteTeste(); }
 

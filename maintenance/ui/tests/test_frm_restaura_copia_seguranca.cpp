@@ -19,6 +19,7 @@
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QTest>
 #include <QStyleOptionViewItem>
@@ -42,8 +43,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 //! A copy of the archive whose tables pass through pMuda first.
 void reescreve(const QString &pOrigem, const QString &pDestino, const std::function<void(const QString &, TClientDataSet &)> &pMuda)

@@ -3,6 +3,7 @@
 
 #include "media/ui/frm_gerar_rux.h"
 #include "periods/tests/periodo_teste.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/string_cipher.h"
 
 #include <QApplication>
@@ -16,11 +17,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 class FrmGerarRUX : public Periodo
 {

@@ -10,6 +10,7 @@
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,11 +33,6 @@ namespace tavir {
 namespace {
 
 using R = TReciboCapsulaTAVIR;
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 //! A transmitted receipt of a São Paulo taxpayer, signed by its accountant.
 TReciboCapsulaTAVIR reciboBase()

@@ -8,6 +8,7 @@
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,8 +21,6 @@ using namespace tavir;
 using namespace tavir::zet1;
 
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 QString grava(const QString &nome, const QByteArray &bytes)
 {

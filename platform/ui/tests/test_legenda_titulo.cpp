@@ -1,13 +1,12 @@
 // The legend a caption carries ("Indicador …: 0 entrada; 1 saída") gives its codes their meaning.
 
 #include "platform/ui/legenda_titulo.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
 
 namespace tavir {
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
 
 TEST(LegendaTitulo, CodigosDaLegendaComSeuSignificado)
 {

@@ -12,6 +12,7 @@
 #include "platform/ui/dialogos.h"
 #include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/ini_file.h"
 #include "util/secret_settings.h"
 
@@ -43,8 +44,6 @@ namespace {
 using midia::teste::RemessaTeste;
 using midia::teste::SenhasTeste;
 using F = TFrmExtrairArquivoTexto;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const QString kTexto = s("|0000|LFPD|01012009|31012009|EMPRESA TESTE|11222333000181|SP|123.456|3550308|IM77|x|x|x|0|30|\r\n"
                          "|9900|0000|1|\r\n|9999|3|\r\n");

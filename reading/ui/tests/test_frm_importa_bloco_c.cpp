@@ -25,6 +25,7 @@
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/ini_file.h"
 #include "util/secret_settings.h"
 
@@ -42,8 +43,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 class AmbienteFormAdicao
 {

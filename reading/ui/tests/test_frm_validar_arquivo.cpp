@@ -16,6 +16,7 @@
 #include "platform/ui/aviso_fechar.h"
 #include "rules/criticas_zet.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/texto_teste.h"
 #include "util/ini_file.h"
 
 #include <QApplication>
@@ -45,8 +46,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The folders, the database and the main data module shared by every test of the binary, with
 // the tables a whole generated file fills.

@@ -13,6 +13,7 @@
 #include "rules/exp_fz_funcoes.h"
 #include "rules/exp_fzs.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 
 #include <QStringList>
 
@@ -21,8 +22,6 @@
 using namespace tavir;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 // The tree under a node: the class name without "TExpFz_" and "Fator_", then the operands; leaves
 // show their text.

@@ -10,6 +10,7 @@
 #include "tools/testsupport/servidor_ftp.h"
 #include "tools/testsupport/servidor_ws.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/texto_teste.h"
 #include "updater/pacote_atualizacao.h"
 #include "util/fiscal_codes.h"
 #include "util/ini_file.h"
@@ -45,7 +46,6 @@ using test::ServidorFtpTeste;
 
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
 QString dados() { return AppPaths::userDataDir(); }
 
 QByteArray le(const QString &arquivo)
