@@ -2,8 +2,6 @@
 
 #include "tools/testsupport/test_support.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -81,13 +79,10 @@ const CertificadosTeste &certificadosTeste()
                                 QStringLiteral("-passout"), QStringLiteral("pass:") + c.senhaP12}});
         // The RSA keys take most of a second each: the certificates are made once a day (they are
         // valid for three) for every test process of the build, and copied into each one's folder.
-        QCryptographicHash receita(QCryptographicHash::Sha256);
-        for (const Passo &p : passos) {
-            receita.addData((p.arquivo + QLatin1Char('\n') + p.openssl.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            receita.addData(p.texto);
-        }
-        const QString versao = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
-                               QString::fromLatin1(receita.result().toHex().left(16));
+        QByteArray receita;
+        for (const Passo &p : passos)
+            receita += (p.arquivo + QLatin1Char('\n') + p.openssl.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8() + p.texto;
+        const QString versao = versaoDoDia(receita);
         const QString pasta = tempDir() + QStringLiteral("/certificados_ws");
         copiaPastaGuardada(QStringLiteral("certificados_ws"), versao, pasta, [&passos](const QString &destino) {
             for (const Passo &p : passos) {

@@ -5,6 +5,7 @@
 #include "platform/ui/pausa_janela.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <QDir>
@@ -94,6 +95,12 @@ void copiaPastaGuardada(const QString &familia, const QString &versao, const QSt
             throw std::runtime_error("não foi possível guardar " + guardada.toStdString());
     }
     copiaArvore(guardada, destino);
+}
+
+QString versaoDoDia(const QByteArray &receita)
+{
+    return QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(receita, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 namespace {

@@ -27,6 +27,10 @@ QString testData(const QString &relative);
 void copiaPastaGuardada(const QString &familia, const QString &versao, const QString &destino,
                         const std::function<void(const QString &pPasta)> &faz);
 
+//! A version for copiaPastaGuardada of material valid for a few days: today's date (UTC) and a
+//! digest of the recipe that makes it.
+QString versaoDoDia(const QByteArray &receita);
+
 //! Runs every test inside a private temporary folder (also the process's TMPDIR and TAVIR_HOME);
 //! the caller has made its application object. Ends the program with the tests' exit code (2 without
 //! a folder), without the exit handlers.
