@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tavir::test {
 
 inline QString tmp(const QString &name)
@@ -92,13 +94,30 @@ protected:
     {
         const QString cert = tmp(s("certificado.pem")), chave = tmp(s("chave.pem"));
         if (!QFile::exists(cert)) {
-            executa(s("openssl"), {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), chave,
-                                   s("-out"), cert, s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")});
+            const auto comandos = [](const QString &d) {
+                const QString c = d + s("/certificado.pem");
+                return QList<QStringList>{
+                    {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), d + s("/chave.pem"), s("-out"), c,
+                     s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")},
+                    {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), c, s("-outform"), s("DER"), s("-out"), d + s("/aplicacao.p7b")},
+                    {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), c, s("-outform"), s("DER"), s("-out"), d + s("/contribuinte.p7b")}};
+            };
+            // The RSA key takes most of a second: the signer's files are made once a day (valid for
+            // two) for every test process of the build and copied.
+            QByteArray receita;
+            for (const QStringList &c : comandos(s(".")))
+                receita += c.join(QLatin1Char(' ')).toUtf8() + '\n';
+            const QString pasta = tmp(s("assinante_teste"));
+            copiaPastaGuardada(s("assinante_capsula"), versaoDoDia(receita), pasta, [&comandos](const QString &d) {
+                for (const QStringList &c : comandos(d))
+                    executa(s("openssl"), c);
+                for (const char *nome : {"certificado.pem", "chave.pem", "aplicacao.p7b", "contribuinte.p7b"})
+                    if (!QFile::exists(d + QLatin1Char('/') + QLatin1String(nome)))
+                        throw std::runtime_error(std::string("openssl não fez ") + nome);
+            });
+            for (const char *nome : {"certificado.pem", "chave.pem", "aplicacao.p7b", "contribuinte.p7b"})
+                QFile::copy(pasta + QLatin1Char('/') + QLatin1String(nome), tmp(QLatin1String(nome)));
             ASSERT_TRUE(QFile::exists(cert));
-            executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"), s("DER"),
-                                   s("-out"), tmp(s("aplicacao.p7b"))});
-            executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"), s("DER"),
-                                   s("-out"), tmp(s("contribuinte.p7b"))});
         }
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(cert));
         qputenv("TAVIR_ASSINADOR_FALSO_CHAVE", QFile::encodeName(chave));

@@ -29,25 +29,34 @@ void escreve(const QString &arquivo, const QByteArray &texto)
         throw std::runtime_error("não foi possível gravar " + arquivo.toStdString());
 }
 
-void autoridade(const QString &pasta, const QString &nome, const QString &cn)
+//! The steps that make the certificates: each writes a file (`arquivo`, `texto`) or runs openssl
+//! (`openssl`) in the folder.
+struct Passo
 {
-    openssl(pasta, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), nome + QStringLiteral(".key"), QStringLiteral("-out"),
-                    nome + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-subj"),
-                    QStringLiteral("/CN=") + cn, QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                    QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+    QString arquivo;
+    QByteArray texto;
+    QStringList openssl;
+};
+
+void autoridade(QList<Passo> &passos, const QString &nome, const QString &cn)
+{
+    passos.append({{}, {}, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                            QStringLiteral("-nodes"), QStringLiteral("-keyout"), nome + QStringLiteral(".key"), QStringLiteral("-out"),
+                            nome + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=") + cn, QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                            QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}});
 }
 
-void emitido(const QString &pasta, const QString &nome, const QString &cn, const QByteArray &extensoes)
+void emitido(QList<Passo> &passos, const QString &nome, const QString &cn, const QByteArray &extensoes)
 {
-    escreve(pasta + QLatin1Char('/') + nome + QStringLiteral(".ext"), extensoes);
-    openssl(pasta, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                    QStringLiteral("-keyout"), nome + QStringLiteral(".key"), QStringLiteral("-out"), nome + QStringLiteral(".csr"),
-                    QStringLiteral("-subj"), QStringLiteral("/CN=") + cn});
-    openssl(pasta, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), nome + QStringLiteral(".csr"),
-                    QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                    QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), nome + QStringLiteral(".pem"), QStringLiteral("-days"),
-                    QStringLiteral("3"), QStringLiteral("-extfile"), nome + QStringLiteral(".ext")});
+    passos.append({nome + QStringLiteral(".ext"), extensoes, {}});
+    passos.append({{}, {}, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                            QStringLiteral("-keyout"), nome + QStringLiteral(".key"), QStringLiteral("-out"), nome + QStringLiteral(".csr"),
+                            QStringLiteral("-subj"), QStringLiteral("/CN=") + cn}});
+    passos.append({{}, {}, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), nome + QStringLiteral(".csr"),
+                            QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                            QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), nome + QStringLiteral(".pem"), QStringLiteral("-days"),
+                            QStringLiteral("3"), QStringLiteral("-extfile"), nome + QStringLiteral(".ext")}});
 }
 
 } // namespace
@@ -55,20 +64,34 @@ void emitido(const QString &pasta, const QString &nome, const QString &cn, const
 const CertificadosTeste &certificadosTeste()
 {
     static const CertificadosTeste certificados = [] {
-        const QString pasta = tempDir() + QStringLiteral("/certificados_ws");
-        QDir().mkpath(pasta);
-        autoridade(pasta, QStringLiteral("ca"), QStringLiteral("AC Teste TAVIR"));
-        autoridade(pasta, QStringLiteral("ca_desconhecida"), QStringLiteral("AC Desconhecida"));
-        emitido(pasta, QStringLiteral("servidor"), QStringLiteral("127.0.0.1"),
-                "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n"
-                "subjectAltName=IP:127.0.0.1\n");
-        emitido(pasta, QStringLiteral("cliente"), QStringLiteral("Contribuinte Teste"),
-                "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=clientAuth\n");
         CertificadosTeste c;
         c.senhaP12 = QStringLiteral("senha-p12-teste");
-        openssl(pasta, {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), QStringLiteral("cliente.pem"),
-                        QStringLiteral("-inkey"), QStringLiteral("cliente.key"), QStringLiteral("-out"), QStringLiteral("cliente.p12"),
-                        QStringLiteral("-passout"), QStringLiteral("pass:") + c.senhaP12});
+        QList<Passo> passos;
+        autoridade(passos, QStringLiteral("ca"), QStringLiteral("AC Teste TAVIR"));
+        autoridade(passos, QStringLiteral("ca_desconhecida"), QStringLiteral("AC Desconhecida"));
+        emitido(passos, QStringLiteral("servidor"), QStringLiteral("127.0.0.1"),
+                "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n"
+                "subjectAltName=IP:127.0.0.1\n");
+        emitido(passos, QStringLiteral("cliente"), QStringLiteral("Contribuinte Teste"),
+                "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=clientAuth\n");
+        passos.append({{}, {}, {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), QStringLiteral("cliente.pem"),
+                                QStringLiteral("-inkey"), QStringLiteral("cliente.key"), QStringLiteral("-out"), QStringLiteral("cliente.p12"),
+                                QStringLiteral("-passout"), QStringLiteral("pass:") + c.senhaP12}});
+        // The RSA keys take most of a second each: the certificates are made once a day (they are
+        // valid for three) for every test process of the build, and copied into each one's folder.
+        QByteArray receita;
+        for (const Passo &p : passos)
+            receita += (p.arquivo + QLatin1Char('\n') + p.openssl.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8() + p.texto;
+        const QString versao = versaoDoDia(receita);
+        const QString pasta = tempDir() + QStringLiteral("/certificados_ws");
+        copiaPastaGuardada(QStringLiteral("certificados_ws"), versao, pasta, [&passos](const QString &destino) {
+            for (const Passo &p : passos) {
+                if (p.openssl.isEmpty())
+                    escreve(destino + QLatin1Char('/') + p.arquivo, p.texto);
+                else
+                    openssl(destino, p.openssl);
+            }
+        });
         c.ca = pasta + QStringLiteral("/ca.pem");
         c.caDesconhecida = pasta + QStringLiteral("/ca_desconhecida.pem");
         c.servidorCertificado = pasta + QStringLiteral("/servidor.pem");

@@ -1,16 +1,30 @@
 #include "tools/testsupport/test_support.h"
 
 #include "platform/firebird/fb_environment.h"
+#include "platform/paths/app_paths.h"
 #include "platform/ui/pausa_janela.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+
+#include <unistd.h>
 
 namespace tavir::test {
 
@@ -36,9 +50,103 @@ QString testData(const QString &relative)
 
 namespace {
 
+void copiaArvore(const QString &de, const QString &para)
+{
+    QDir().mkpath(para);
+    QDirIterator it(de, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString origem = it.next();
+        const QString alvo = para + origem.mid(de.size());
+        const bool ok = it.fileInfo().isDir() ? QDir().mkpath(alvo) : (QFile::remove(alvo), QFile::copy(origem, alvo));
+        if (!ok)
+            throw std::runtime_error("não foi possível copiar " + origem.toStdString() + " para " + alvo.toStdString());
+    }
+}
+
+} // namespace
+
+void copiaPastaGuardada(const QString &familia, const QString &versao, const QString &destino,
+                        const std::function<void(const QString &)> &faz)
+{
+    QDir().mkpath(destino);
+    const QString cache = qEnvironmentVariable("TAVIR_CACHE_BANCOS");
+    if (cache.isEmpty()) {
+        faz(destino);
+        return;
+    }
+    const QString pastaFamilia = cache + QStringLiteral("/pastas/") + familia;
+    const QString guardada = pastaFamilia + QLatin1Char('/') + versao;
+    QDir().mkpath(pastaFamilia);
+    // The tests that need it wait here while the first of them makes it; the copy is made under
+    // the lock too, so a newer version never removes a folder while it is being copied. A lock
+    // left by a test that died is taken over.
+    QLockFile trava(pastaFamilia + QStringLiteral(".lock"));
+    trava.setStaleLockTime(10 * 60 * 1000);
+    if (!trava.lock())
+        throw std::runtime_error("não foi possível travar " + pastaFamilia.toStdString());
+    if (!QFileInfo::exists(guardada)) {
+        // Older versions (and a folder left half made) are of no further use.
+        for (const QString &velha : QDir(pastaFamilia).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(pastaFamilia + QLatin1Char('/') + velha).removeRecursively();
+        const QString provisoria = pastaFamilia + QStringLiteral("/provisoria_") + versao;
+        QDir().mkpath(provisoria);
+        faz(provisoria);
+        if (!QDir().rename(provisoria, guardada))
+            throw std::runtime_error("não foi possível guardar " + guardada.toStdString());
+    }
+    copiaArvore(guardada, destino);
+}
+
+QString versaoDoDia(const QByteArray &receita)
+{
+    return QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(receita, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+namespace {
+
+// The system's shared memory, where the test folders go when it has room for them.
+const char kMemoria[] = "/dev/shm";
+const char kPrefixoMemoria[] = "tavir-teste-";
+constexpr qint64 kMemoriaMinima = 2LL * 1024 * 1024 * 1024;
+
+// The folders in memory of test processes that died without removing theirs (killed at their
+// time limit): the process is gone and the folder has not changed for an hour.
+void removeSobrasNaMemoria()
+{
+    const QDir memoria(QString::fromLatin1(kMemoria));
+    const QDateTime limite = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo &i : memoria.entryInfoList({QLatin1String(kPrefixoMemoria) + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = i.fileName().mid(int(sizeof(kPrefixoMemoria)) - 1).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || i.isSymLink() || i.ownerId() != getuid() || i.lastModified().toUTC() > limite)
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(i.filePath()).removeRecursively();
+    }
+}
+
+// Where the private folders of the tests are made: a TMPDIR the caller gave; else the system's
+// shared memory when it has room (a test's databases and the engine's mapped files are thrown
+// away with its folder, and a disk's journal and block allocation took much of the tests' time);
+// else the system's temporary folder.
+QString modeloPastaTemporaria()
+{
+    const QString nome = QCoreApplication::applicationName();
+    if (qEnvironmentVariableIsEmpty("TMPDIR")) {
+        const QString memoria = QString::fromLatin1(kMemoria);
+        if (AppPaths::emMemoria(memoria) && QFileInfo(memoria).isWritable() && QStorageInfo(memoria).bytesAvailable() >= kMemoriaMinima) {
+            removeSobrasNaMemoria();
+            return memoria + QLatin1Char('/') + QLatin1String(kPrefixoMemoria) + QString::number(getpid()) + QLatin1Char('-') + nome +
+                   QStringLiteral("-XXXXXX");
+        }
+    }
+    return QDir::tempPath() + QLatin1Char('/') + nome + QStringLiteral("-XXXXXX");
+}
+
 int executaNaPastaTemporaria()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(modeloPastaTemporaria());
     if (!dir.isValid())
         return 2;
     internal::privateTempDir = &dir;

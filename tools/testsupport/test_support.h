@@ -6,6 +6,8 @@
 
 #include "platform/ui/pausa_janela.h"
 
+#include <functional>
+
 namespace tavir::test {
 
 //! The private temporary folder of this test process; removed when the process ends.
@@ -16,6 +18,18 @@ QString testDataDir();
 
 //! A path inside testdata/.
 QString testData(const QString &relative);
+
+//! Puts at `destino` a copy of the folder `faz` fills (it is given an empty folder), kept in the
+//! build's cache of test material (the folder TAVIR_CACHE_BANCOS names) as `familia`/`versao`
+//! and made only when no test made that version yet; a new version removes the family's older
+//! ones. Without that variable `faz` fills `destino` itself. For material that is the same in
+//! every test process and slow to make (keys, generated rules).
+void copiaPastaGuardada(const QString &familia, const QString &versao, const QString &destino,
+                        const std::function<void(const QString &pPasta)> &faz);
+
+//! A version for copiaPastaGuardada of material valid for a few days: today's date (UTC) and a
+//! digest of the recipe that makes it.
+QString versaoDoDia(const QByteArray &receita);
 
 //! Runs every test inside a private temporary folder (also the process's TMPDIR and TAVIR_HOME);
 //! the caller has made its application object. Ends the program with the tests' exit code (2 without

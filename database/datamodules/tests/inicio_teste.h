@@ -199,10 +199,14 @@ protected:
             out.append(t.mid(inicio).trimmed());
             return out;
         };
-        const auto colunasDe = [this](const QString &tabela) {
+        // One attachment for the whole check and the commands: an attachment of its own for each
+        // table's columns took most of the time of a fixture's start.
+        FbAttachment conexao;
+        anexa(conexao);
+        const auto colunasDe = [&conexao](const QString &tabela) {
             QStringList out;
-            for (const QString &c : coluna(QStringLiteral("select rdb$field_name from rdb$relation_fields where rdb$relation_name = '%1'")
-                                               .arg(tabela)))
+            for (const QString &c : colunaEm(conexao, QStringLiteral("select rdb$field_name from rdb$relation_fields where rdb$relation_name = '%1'")
+                                                    .arg(tabela)))
                 out.append(c.toUpper());
             return out;
         };
@@ -240,7 +244,8 @@ protected:
                     finais.append(QStringLiteral("alter table %1 add %2").arg(tabela, d));
             }
         }
-        executa(finais);
+        for (const QString &c : finais)
+            conexao.executeImmediate(c);
     }
 
     //! The first column of a query on the database file, as texts ("nulo" for null), in order.
@@ -248,6 +253,12 @@ protected:
     {
         FbAttachment a;
         anexa(a);
+        return colunaEm(a, sql);
+    }
+
+    //! The same over an open attachment.
+    static QStringList colunaEm(FbAttachment &a, const QString &sql)
+    {
         FbTransaction tr(a, FbTransaction::Scope::Autonomous);
         FbStatement stmt(tr, sql);
         FbResultSet rs = stmt.openCursor(tr);

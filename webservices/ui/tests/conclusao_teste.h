@@ -28,13 +28,14 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
 
 namespace tavir::test {
 
 //! The rules folder of the test layout with blocks C, E and H (and their frames) optional; built
-//! once per program with the project's own tool.
+//! with the project's own tool once per build and copied into each test program's folder.
 inline QString regrasBlocos0G9()
 {
     static QString pasta;
@@ -63,13 +64,25 @@ inline QString regrasBlocos0G9()
     opcionais(base + s("/xml/bloco.xml"), "bloco", {"C", "E", "H"}, "<obrigatorio>S</obrigatorio>", "<obrigatorio>N</obrigatorio>");
     opcionais(base + s("/xml/registro.xml"), "registro", {"C001", "C990", "E001", "E990", "H001", "H990"},
               "<obrigatorio>Y</obrigatorio>", "<obrigatorio>N</obrigatorio>");
-    QProcess gera;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("TAVIR_HOME"), QFileInfo(s(TAVIR_GERA_CONTEXTO)).absolutePath());
-    gera.setProcessEnvironment(env);
-    gera.start(s(TAVIR_GERA_CONTEXTO), {base + s("/xml"), base + s("/plano"), base + s("/cifrado")});
-    EXPECT_TRUE(gera.waitForFinished(120000));
-    EXPECT_EQ(gera.exitCode(), 0) << gera.readAllStandardError().constData();
+    // The tool's output is made once per build for these XML files and copied.
+    QCryptographicHash entradas(QCryptographicHash::Sha256);
+    const QFileInfo ferramenta(s(TAVIR_GERA_CONTEXTO));
+    entradas.addData(QByteArray::number(ferramenta.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(ferramenta.size()));
+    for (const QString &nome : QDir(base + s("/xml")).entryList({s("*.xml")}, QDir::Files, QDir::Name)) {
+        entradas.addData(nome.toUtf8());
+        entradas.addData(leArquivo(base + s("/xml/") + nome));
+    }
+    copiaPastaGuardada(s("regras_0g9"), QString::fromLatin1(entradas.result().toHex().left(24)), base, [&base](const QString &destino) {
+        QDir().mkpath(destino + s("/plano"));
+        QDir().mkpath(destino + s("/cifrado"));
+        QProcess gera;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(s("TAVIR_HOME"), QFileInfo(s(TAVIR_GERA_CONTEXTO)).absolutePath());
+        gera.setProcessEnvironment(env);
+        gera.start(s(TAVIR_GERA_CONTEXTO), {base + s("/xml"), destino + s("/plano"), destino + s("/cifrado")});
+        if (!gera.waitForFinished(120000) || gera.exitStatus() != QProcess::NormalExit || gera.exitCode() != 0)
+            throw std::runtime_error("gera_contexto: " + gera.readAllStandardError().toStdString());
+    });
     pasta = base + s("/cifrado");
     return pasta;
 }
