@@ -43,6 +43,19 @@ inline QStringList nomes(FbTransaction &tr, const QString &sql)
     return out;
 }
 
+//! The first column of a query's first row (empty when it gives none), read in a transaction of
+//! its own, so the caller's work is not touched.
+inline QString primeiroTexto(FbAttachment &a, const QString &sql)
+{
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    FbStatement st(tr, sql);
+    FbResultSet rs = st.openCursor(tr);
+    const QString r = rs.next() ? rs.asText(0) : QString();
+    rs.close();
+    tr.commit();
+    return r;
+}
+
 } // namespace linhas_banco
 
 //! Each row as "TABLE|value|value...", nulls as "<nulo>", sorted.

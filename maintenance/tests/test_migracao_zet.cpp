@@ -13,6 +13,7 @@
 #include "database/layout_tables.h"
 #include "database/restricoes_periodo.h"
 #include "database/tests/banco_vazio_teste.h"
+#include "database/tests/linhas_banco.h"
 #include "generation/exportacao_arquivo.h"
 #include "generation/formata_nome_capsula.h"
 #include "generation/util_validacao.h"
@@ -2085,13 +2086,7 @@ protected:
     //! The program's connection answers from the user's database.
     QString bancoDoPrograma()
     {
-        FbTransaction tr(programa->sqlCon.attachment(), FbTransaction::Scope::Autonomous);
-        FbStatement st(tr, s("select trim(mon$database_name) from mon$database"));
-        FbResultSet rs = st.openCursor(tr);
-        const QString nome = rs.next() ? rs.asText(0) : QString();
-        rs.close();
-        tr.commit();
-        return nome;
+        return linhas_banco::primeiroTexto(programa->sqlCon.attachment(), s("select trim(mon$database_name) from mon$database"));
     }
 
     TDMControleBaseDados controle;

@@ -54,7 +54,15 @@ QString linkPath(const QString &token)
     static const QRegularExpression valid(QStringLiteral("^[0-9a-f]{32}$"));
     if (!valid.match(token).hasMatch())
         return QString();
-    return AppPaths::privateScratchDir() + QStringLiteral("/link-") + token;
+    const QString nome = QStringLiteral("/link-") + token;
+    const QString path = AppPaths::privateScratchDir() + nome;
+    // A socket's path has room for 107 bytes, and the server is first made in a folder named after
+    // it with a few characters more: under a long temporary folder the link goes to a short
+    // private folder of this user instead (both ends of the link compute the same path).
+    constexpr qsizetype kFolgaDoServidor = 16;
+    if (QFile::encodeName(path).size() + kFolgaDoServidor < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return path;
+    return AppPaths::ensurePrivateDir(QStringLiteral("/tmp/tavir-link-") + QString::number(getuid())) + nome;
 }
 
 // --- Server ----------------------------------------------------------------------------------

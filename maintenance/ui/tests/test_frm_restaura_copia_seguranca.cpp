@@ -5,6 +5,7 @@
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
 
 #include "database/datamodules/dm.h"
+#include "database/tests/linhas_banco.h"
 #include "forms/framework/colecao_forms.h"
 #include "maintenance/copia_seguranca.h"
 #include "platform/dataset/client_data_set.h"
@@ -288,13 +289,7 @@ TEST_F(JanelaRestauracao, PedidoDeEncerramentoDuranteARestauracaoDesfazEDepoisFe
     marcaTodos();
     simParaTodos();
     const auto periodos = [this] {
-        FbTransaction tr(fixture->dm().sqlCon.attachment(), FbTransaction::Scope::Autonomous);
-        FbStatement st(tr, s("select list(MOVIMENTO || ':' || STATUS) from MOVIMENTO"));
-        FbResultSet rs = st.openCursor(tr);
-        const QString r = rs.next() ? rs.asText(0) : QString();
-        rs.close();
-        tr.commit();
-        return r;
+        return linhas_banco::primeiroTexto(fixture->dm().sqlCon.attachment(), s("select list(MOVIMENTO || ':' || STATUS) from MOVIMENTO"));
     };
     const QString antes = periodos();
     TPedidoEncerramentoTeste pedido;

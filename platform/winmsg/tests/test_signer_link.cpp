@@ -3,6 +3,7 @@
 #include "tools/testsupport/print_qt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -124,6 +125,39 @@ TEST(SignerLink, TheSocketLiesInAPrivateFolderUnderAFreshToken)
         EXPECT_EQ(linkPath(bad), QString()) << bad.toStdString();
     LinkClient client;
     EXPECT_FALSE(client.connectTo(QStringLiteral("../../etc")));
+}
+
+// A temporary folder too long for a socket's path still gives a link both ends open and speak over.
+TEST(SignerLink, ALongTemporaryFolderStillGivesALinkThatBothEndsOpen)
+{
+    const QByteArray antes = qgetenv("TMPDIR");
+    const QString longa = QDir::tempPath() + QStringLiteral("/") + QString(90, QLatin1Char('p'));
+    ASSERT_TRUE(QDir().mkpath(longa));
+    qputenv("TMPDIR", QFile::encodeName(longa));
+    {
+        LinkServer server;
+        QString token;
+        ASSERT_NO_THROW(token = server.open());
+        const QString path = linkPath(token);
+        EXPECT_LT(QFile::encodeName(path).size(), 108);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        struct stat st
+        {
+        };
+        ASSERT_EQ(stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        server.acceptOnly(QCoreApplication::applicationPid());
+        QString got;
+        QObject::connect(&server, &LinkServer::answer, [&](const QString &text) { got = text; });
+        LinkClient client;
+        ASSERT_TRUE(client.connectTo(token));
+        client.sendAnswer(QStringLiteral("TRUE"));
+        EXPECT_TRUE(pumpUntil([&] { return !got.isEmpty(); }));
+        EXPECT_EQ(got, QStringLiteral("TRUE"));
+        server.close();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    qputenv("TMPDIR", antes);
 }
 
 TEST(SignerLink, AMalformedFrameDropsThePeer)
