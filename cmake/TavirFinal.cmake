@@ -69,12 +69,6 @@ set(TAVIR_TESTES_A_PARTE
   rules_criticas_zet rules_expressao_parser_ex rules_expressao_zet_parser rules_interface_registro
   util_file_text webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
 
-# Libraries that keep unity sources of TAVIR_UNIDADE_LOTE_PEQUENO files: in larger ones gcc 12 -O2
-# loses the way out of the record classes' constructors, and an ERegistroMalDefinido they raise ends
-# the program instead of reaching its caller (records.ClassesRegistro, records.ClassesBlocosCE).
-set(TAVIR_ALVOS_LOTE_PEQUENO tavir_records)
-set(TAVIR_UNIDADE_LOTE_PEQUENO 8)
-
 # Libraries compiled file by file: the validator's hot path (layout and rules) runs a few per cent
 # slower when its files share unity sources (bench_validador).
 set(TAVIR_ALVOS_FORA_DA_UNIDADE tavir_layout)
@@ -466,9 +460,6 @@ function(tavir_finaliza_pch_e_unidade)
     endif()
     if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
       set(lote ${TAVIR_UNIDADE_LOTE})
-      if(alvo IN_LIST TAVIR_ALVOS_LOTE_PEQUENO)
-        set(lote ${TAVIR_UNIDADE_LOTE_PEQUENO})
-      endif()
       if(opcoes MATCHES "-fsanitize")
         set(lote ${TAVIR_UNIDADE_LOTE_INSTRUMENTADO})
       endif()
