@@ -18,6 +18,7 @@
 #include "periods/ui/frm_contribuinte.h"
 #include "platform/errors/errors.h"
 #include "shell/frm_principal.h"
+#include "tools/testsupport/test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -469,6 +470,19 @@ inline bool abreAba(TFrmPrincipal &pPrincipal, const QString &pNome)
             return true;
         }
     return false;
+}
+
+//! The folders of a road's program: the given installation, and data and lock folders of its own
+//! in the test's folder (made here).
+inline TPastasPrograma pastasDoCaminho(const QString &pInstalacao)
+{
+    TPastasPrograma pastas;
+    pastas.instalacao = pInstalacao;
+    pastas.dados = tempDir() + QStringLiteral("/dados");
+    pastas.pastaTrava = tempDir() + QStringLiteral("/trava");
+    QDir().mkpath(pastas.dados);
+    QDir().mkpath(pastas.pastaTrava);
+    return pastas;
 }
 
 //! The program started over its folders as its main does: the data module (the database made on

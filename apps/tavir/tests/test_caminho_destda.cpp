@@ -106,12 +106,8 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     const QString ie = r0000.value(8);
     ASSERT_NE(r0000.value(7), uf);
 
-    TPastasPrograma pastas;
-    pastas.instalacao = s(TAVIR_INSTALACAO);
-    pastas.dados = tempDir() + s("/dados");
-    pastas.pastaTrava = tempDir() + s("/trava");
-    ASSERT_TRUE(QDir().mkpath(pastas.dados));
-    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+    const TPastasPrograma pastas = pastasDoCaminho(s(TAVIR_INSTALACAO));
+    ASSERT_TRUE(QFileInfo(pastas.dados).isDir() && QFileInfo(pastas.pastaTrava).isDir());
     const QString banco = pastas.dados + s("/TAVIR.fdb");
     respondedor.regras.push_back({s("Deseja verificar se tem atualização"), false});
 

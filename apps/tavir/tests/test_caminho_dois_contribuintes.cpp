@@ -179,12 +179,8 @@ TEST(DoisContribuintes, CadaPeriodoGuardaSoOsSeusValores)
                                 titular);
     ASSERT_FALSE(HasFatalFailure());
 
-    TPastasPrograma pastas;
-    pastas.instalacao = instalacao;
-    pastas.dados = tempDir() + s("/dados");
-    pastas.pastaTrava = tempDir() + s("/trava");
-    ASSERT_TRUE(QDir().mkpath(pastas.dados));
-    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+    const TPastasPrograma pastas = pastasDoCaminho(instalacao);
+    ASSERT_TRUE(QFileInfo(pastas.dados).isDir() && QFileInfo(pastas.pastaTrava).isDir());
     const QString banco = pastas.dados + s("/TAVIR.fdb");
     respondedor.regras.push_back({s("Deseja verificar se tem atualização"), false});
 
