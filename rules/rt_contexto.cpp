@@ -425,37 +425,38 @@ void TrtCampo::setValor(const QString &Value)
     m_valorDoPrograma = true;
 }
 
-long double TrtCampo::numeroDoValorNoModo() const
+long double TrtCampo::numeroDoValorNoModo(int pModo) const
 {
-    const int modo = modoFenvAtual();
-    if (m_modoNumeroDoValor == modo)
-        return m_numeroDoValor;
-    // Most values are numbers of a few bytes read from a file block: read here, with nothing to
-    // keep around a call; anything else by the routine below.
+    // Most values are numbers of a few bytes read from a file block. A column often holds the same
+    // number line after line: the same bytes in a mode they were read in give the number they gave
+    // then, with no reading. Only what that takes is done here, where no register has to be saved;
+    // a reading is done out of line.
     if (m_temBytes && m_tamBytes >= 1 && m_tamBytes <= 8) [[likely]] {
-        // A column often holds the same number line after line: the same bytes in a mode they were
-        // read in give the number they gave then, with no reading.
         const quint64 palavra = palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes);
         if (palavra == m_palavraLida && m_tamBytes == m_tamLido &&
-            (m_modoLido == kNumeroEmTodoModo || m_modoLido == modo)) {
-            m_numeroDoValor = m_numeroLido;
+            (m_modoLido == kNumeroEmTodoModo || m_modoLido == pModo)) {
             m_modoNumeroDoValor = m_modoLido;
-            return m_numeroLido;
+            return m_numeroDoValor;
         }
-        int posicao = 0;
-        bool qualquerModo = false;
-        const long double n = internal::numeroDaPalavra(palavra, m_tamBytes, posicao, qualquerModo, modo);
-        if (posicao == 0) [[likely]] {
-            m_numeroDoValor = n;
-            m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
-            m_numeroLido = n;
-            m_palavraLida = palavra;
-            m_tamLido = m_tamBytes;
-            m_modoLido = m_modoNumeroDoValor;
-            return n;
-        }
+        return numeroDaPalavraNova(palavra, pModo);
     }
-    return numeroDoValorLido(modo);
+    return numeroDoValorLido(pModo);
+}
+
+long double TrtCampo::numeroDaPalavraNova(quint64 pPalavra, int pModo) const
+{
+    int posicao = 0;
+    bool qualquerModo = false;
+    const long double n = internal::numeroDaPalavra(pPalavra, m_tamBytes, posicao, qualquerModo, pModo);
+    if (posicao == 0) [[likely]] {
+        m_numeroDoValor = n;
+        m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : pModo;
+        m_palavraLida = pPalavra;
+        m_tamLido = m_tamBytes;
+        m_modoLido = m_modoNumeroDoValor;
+        return n;
+    }
+    return numeroDoValorLido(pModo);
 }
 
 long double TrtCampo::numeroDoValorLido(int pModo) const
@@ -477,6 +478,7 @@ long double TrtCampo::numeroDoValorLido(int pModo) const
         return textoParaFloat(Valor()); // raises, naming the text; it does so every time
     m_numeroDoValor = n;
     m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : pModo;
+    m_tamLido = 0; // the number is no longer that of the last bytes read
     return m_numeroDoValor;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/format/date_time.h"
 #include "rules/chaves_confirmadas.h"
+#include "rules/modo_arredondamento.h"
 #include "rules/rt_valores_agrupador.h"
 #include "rules/tabela_virtual.h"
 #include "rules/valor.h"
@@ -151,7 +152,11 @@ public:
         // An integer read once is the same in every mode: answered here, with no call.
         if (m_modoNumeroDoValor == kNumeroEmTodoModo)
             return m_numeroDoValor;
-        return numeroDoValorNoModo();
+        // So is a number read in the mode still in force (the mode is one instruction to read).
+        const int modo = modoFenvAtual();
+        if (m_modoNumeroDoValor == modo)
+            return m_numeroDoValor;
+        return numeroDoValorNoModo(modo);
     }
     //! NumeroDoValor() has already read this text in rounding mode pModo (std::fegetround()), or
     //! read a number that is the same in every mode.
@@ -251,9 +256,11 @@ private:
     //! The flags of a value whose text was just written into m_valorInt.
     void textoEscrito();
     char *bytesComCapacidade(qsizetype pTam);
-    //! NumeroDoValor but for an integer already read.
-    long double numeroDoValorNoModo() const;
-    //! numeroDoValorNoModo of a value not yet read in the mode pModo, out of line.
+    //! NumeroDoValor of a value not yet read in the mode pModo, the current one.
+    long double numeroDoValorNoModo(int pModo) const;
+    //! numeroDoValorNoModo of 1 to 8 bytes given as palavraCurta, not those of the last reading.
+    [[gnu::noinline]] long double numeroDaPalavraNova(quint64 pPalavra, int pModo) const;
+    //! numeroDoValorNoModo of any other value, out of line.
     [[gnu::noinline]] long double numeroDoValorLido(int pModo) const;
     //! The value becomes pTam bytes at pBytes, decoded when its text is first asked for.
     void defineBytes(const char *pBytes, qsizetype pTam, bool pNoBloco)
@@ -284,9 +291,9 @@ private:
     mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
     static constexpr int kSemNumeroDoValor = -1;
     static constexpr int kNumeroEmTodoModo = -2; // an integer read exactly: no mode changes it
-    // The last number read from 1 to 8 bytes, with those bytes (palavraCurta and their count, 0
-    // for none) and the mode it holds in (kNumeroEmTodoModo for every one).
-    mutable long double m_numeroLido = 0;
+    // The bytes the number in m_numeroDoValor was last read from, when it was read from 1 to 8
+    // (palavraCurta and their count, 0 for none), and the mode it holds in (kNumeroEmTodoModo for
+    // every one): a later value of the same bytes gives that number again.
     mutable quint64 m_palavraLida = 0;
     mutable qsizetype m_tamLido = 0;
     mutable int m_modoLido = kSemNumeroDoValor;

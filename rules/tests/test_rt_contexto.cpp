@@ -22,6 +22,7 @@
 #include <cfenv>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -1393,7 +1394,8 @@ TEST_F(RtContexto, NumberOfTheFieldBytesIsTheNumberOfTheirTextInEveryMode)
 
 // A column holds the same number on many lines: the same bytes on a later line give the number of
 // their text in the mode of that reading, also after other bytes, in another mode, with a zero
-// byte more, or after a reading that failed.
+// byte more, after a reading that failed, or after a text the program wrote or bytes too long to
+// be read as one word were read in between.
 TEST_F(RtContexto, TheSameBytesOnALaterLineGiveTheirNumberInTheModeOfTheReading)
 {
     TrtCampo &f = rt("C100", "VL_DOC");
@@ -1403,11 +1405,20 @@ TEST_F(RtContexto, TheSameBytesOnALaterLineGiveTheirNumberInTheModeOfTheReading)
                                              QByteArray("1\0", 2),    QByteArray("0,00"),     QByteArray("2,5"),
                                              QByteArray("0,1x"),      QByteArray("12345,67"), QByteArray("0,3333333"),
                                              QByteArray("7"),         QByteArray("1234,5"),   QByteArray("1234.5"),
-                                             QByteArray("99999999"),  QByteArray(",7"),       QByteArray("0,1\0", 4)};
+                                             QByteArray("99999999"),  QByteArray(",7"),       QByteArray("0,1\0", 4),
+                                             QByteArray("123456789,5"), QByteArray("0,000000001")};
+    const QString textos[] = {QStringLiteral("7"), QStringLiteral("0,1"), QStringLiteral("31,25")};
     std::mt19937 gerador(2612);
     for (int k = 0; k < 6000; ++k) {
         const QByteArray &b = valores[gerador() % valores.size()];
         const int modo = modos[gerador() % 4];
+        if (gerador() % 5 == 0) {
+            const QString &t = textos[gerador() % std::size(textos)];
+            f.setValor(t);
+            SCOPED_TRACE("texto na linha " + std::to_string(k));
+            ASSERT_NO_FATAL_FAILURE(confereNumeroNoModo(f, t, modo));
+            continue;
+        }
         // Each line in a block of its own, as the reader gives it.
         const QByteArray linha = '|' + b + '|';
         f.setFieldBufferView(linha.constData() + 1, b.size());
