@@ -61,14 +61,9 @@ const TContextoZET &contexto() { return contextoLeiauteTeste(); }
 
 const std::vector<LayoutTable> &tabelasDoLeiaute() { return tabelasLeiauteTeste(); }
 
-//! Every row of a query as texts ("∅" for null), a row a line.
-QStringList linhas(const QString &arquivo, const QString &sql)
+//! Every row of a query as texts ("∅" for null), a row a line, over an attachment already open.
+QStringList linhas(FbAttachment &a, const QString &sql)
 {
-    FbAttachment a;
-    FbConnectParams p;
-    p.database = arquivo;
-    p.userName = QStringLiteral("SYSDBA");
-    a.attach(p);
     FbTransaction tr(a, FbTransaction::Scope::Autonomous);
     FbStatement st(tr, sql);
     FbResultSet rs = st.openCursor(tr);
@@ -84,13 +79,31 @@ QStringList linhas(const QString &arquivo, const QString &sql)
     return out;
 }
 
-//! Every row of every table of a database, table by table.
+void abre(FbAttachment &a, const QString &arquivo)
+{
+    FbConnectParams p;
+    p.database = arquivo;
+    p.userName = QStringLiteral("SYSDBA");
+    a.attach(p);
+}
+
+//! Every row of a query on a database file, as texts ("∅" for null), a row a line.
+QStringList linhas(const QString &arquivo, const QString &sql)
+{
+    FbAttachment a;
+    abre(a, arquivo);
+    return linhas(a, sql);
+}
+
+//! Every row of every table of a database, table by table, over one attachment.
 QStringList todasAsLinhas(const QString &arquivo)
 {
+    FbAttachment a;
+    abre(a, arquivo);
     QStringList out;
-    for (const QString &t : linhas(arquivo, s("select trim(rdb$relation_name) from rdb$relations where "
-                                                 "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1")))
-        out << s("== ") + t << linhas(arquivo, s("select * from ") + t);
+    for (const QString &t : linhas(a, s("select trim(rdb$relation_name) from rdb$relations where "
+                                        "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1")))
+        out << s("== ") + t << linhas(a, s("select * from ") + t);
     return out;
 }
 

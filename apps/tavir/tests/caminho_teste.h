@@ -161,6 +161,9 @@ inline void xdotool(const QStringList &argumentos) { executa(QStringLiteral("xdo
 
 } // namespace janelasX
 
+//! The PNG quality of the road's pictures: zlib's fastest level (Qt maps 100 - quality onto 0–9).
+constexpr int kQualidadeCaptura = 80;
+
 // The pictures of a road, numbered in the order they were taken: <prefix>_NN_<name>.png.
 class Capturas
 {
@@ -173,7 +176,8 @@ public:
         const QString arquivo =
             QDir(m_pasta).filePath(QStringLiteral("%1_%2_%3.png").arg(m_prefixo).arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
         QScreen *tela = QGuiApplication::primaryScreen();
-        const bool gravou = tela && tela->grabWindow(0).save(arquivo);
+        // A light compression: the same pixels, a fraction of the time a full one takes.
+        const bool gravou = tela && tela->grabWindow(0).save(arquivo, "PNG", kQualidadeCaptura);
         EXPECT_TRUE(gravou) << arquivo.toStdString();
         if (gravou)
             arquivos << arquivo;

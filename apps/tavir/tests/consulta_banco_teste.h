@@ -12,13 +12,10 @@
 
 namespace tavir::test {
 
-inline QStringList consulta(const QString &banco, const QString &sql)
+//! The rows of a query over an attachment already open (one for many queries: each attachment
+//! makes the engine read the database's header and metadata again).
+inline QStringList consulta(FbAttachment &a, const QString &sql)
 {
-    FbConnectParams c;
-    c.database = banco;
-    c.userName = QStringLiteral("SYSDBA");
-    FbAttachment a;
-    a.attach(c);
     FbTransaction tr(a, FbTransaction::Scope::Autonomous);
     FbStatement stmt(tr, sql);
     FbResultSet rs = stmt.openCursor(tr);
@@ -32,6 +29,22 @@ inline QStringList consulta(const QString &banco, const QString &sql)
     rs.close();
     tr.commit();
     return out;
+}
+
+//! Attaches `a` to the database file as the tests read it.
+inline void abreBanco(FbAttachment &a, const QString &banco)
+{
+    FbConnectParams c;
+    c.database = banco;
+    c.userName = QStringLiteral("SYSDBA");
+    a.attach(c);
+}
+
+inline QStringList consulta(const QString &banco, const QString &sql)
+{
+    FbAttachment a;
+    abreBanco(a, banco);
+    return consulta(a, sql);
 }
 
 } // namespace tavir::test

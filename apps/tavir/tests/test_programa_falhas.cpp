@@ -112,10 +112,12 @@ QString geraArquivo(const QString &nome, const QStringList &opcoes)
 //! The number of rows of every table of the database, one "TABLE=n" each.
 QStringList contagens(const QString &banco)
 {
+    FbAttachment a;
+    abreBanco(a, banco);
     QStringList out;
-    for (const QString &t : consulta(banco, s("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                                               "and RDB$VIEW_BLR is null order by 1")))
-        out << t + QLatin1Char('=') + consulta(banco, s("select count(*) from ") + t).value(0);
+    for (const QString &t : consulta(a, s("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                          "and RDB$VIEW_BLR is null order by 1")))
+        out << t + QLatin1Char('=') + consulta(a, s("select count(*) from ") + t).value(0);
     return out;
 }
 
@@ -436,15 +438,17 @@ QStringList arquivosCom(const QString &pasta)
 //! As contagens, in a few queries: the counts of a hundred tables side by side in each.
 QStringList contagensDeUmaVez(const QString &banco)
 {
-    const QStringList tabelas = consulta(banco, s("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                                                   "and RDB$VIEW_BLR is null order by 1"));
+    FbAttachment a;
+    abreBanco(a, banco);
+    const QStringList tabelas = consulta(a, s("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                              "and RDB$VIEW_BLR is null order by 1"));
     QStringList out;
     for (qsizetype inicio = 0; inicio < tabelas.size(); inicio += 100) {
         const QStringList parte = tabelas.mid(inicio, 100);
         QStringList colunas;
         for (const QString &t : parte)
             colunas << s("(select count(*) from %1)").arg(t);
-        const QStringList n = consulta(banco, s("select ") + colunas.join(u',') + s(" from RDB$DATABASE")).value(0).split(u'|');
+        const QStringList n = consulta(a, s("select ") + colunas.join(u',') + s(" from RDB$DATABASE")).value(0).split(u'|');
         for (qsizetype i = 0; i < parte.size(); ++i)
             out << parte[i] + QLatin1Char('=') + n.value(i);
     }
