@@ -12,7 +12,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavir {
@@ -135,9 +137,14 @@ public:
     //! the progress again every few tens of milliseconds, which keeps the window turning.
     int RestaurarCopia(const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                        bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
+    //! The greatest key of each column written, by table and column (upper case); a column
+    //! holding a value that is no integer has none (it is asked of the database).
+    using TMaioresChaves = std::map<QString, std::map<QString, std::optional<qint64>>>;
     //! Sets every key counter of period pMovimento's layout tables to at least the greatest key
-    //! stored, in the connection's open transaction (or one of its own).
-    void PreencheAutoIncremento(int pMovimento);
+    //! stored, in the connection's open transaction (or one of its own). pConhecidas gives the
+    //! greatest keys of the tables whose every row of the period was just written (the rest are
+    //! read from the database).
+    void PreencheAutoIncremento(int pMovimento, const TMaioresChaves *pConhecidas = nullptr);
     //! The restore's error log.
     QString ArquivoLogErros() const;
 

@@ -20,7 +20,7 @@
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
-#include "platform/firebird/fb_insert_batch.h"
+#include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/paths/app_paths.h"
@@ -530,18 +530,24 @@ private:
     std::thread m_trabalho;
 };
 
-//! The rows of one layout table written in runs through prepared, bound INSERTs: every column of
-//! the table by name from the archive's fields, T000_MOVIMENTO the restored period's. A column
-//! the archive lacks fails the table at its first row.
+//! The rows of one layout table written one by one through a prepared, bound INSERT: every
+//! column of the table by name from the archive's fields, T000_MOVIMENTO the restored period's.
+//! A column the archive lacks fails the table at its first row.
+//! One row a statement: inside an EXECUTE BLOCK of many rows the engine spends about a third
+//! more CPU on each row than through the plain prepared INSERT, and a restore is nearly all the
+//! engine's work. Each value goes from the archive's row straight into the statement's
+//! parameter, copied once.
 class TInsercaoTabela
 {
 public:
-    TInsercaoTabela(FbTransaction &tr, const QString &pTabela, const std::vector<TFieldDef> &pCampos, int pMovimento)
-        : m_tr(tr), m_movimento(pMovimento)
+    TInsercaoTabela(FbTransaction &tr, const QString &pTabela, const std::vector<TFieldDef> &pCampos, int pMovimento) : m_tr(tr)
     {
         const QStringList colunas = colunasDe(tr, pTabela);
+        QStringList marcas;
         for (int j = 0; j < colunas.size(); ++j) {
             const QString &c = colunas[j];
+            checkSqlIdentifier(c);
+            marcas << QStringLiteral("?");
             int origem = -1;
             if (c == QLatin1String("T000_MOVIMENTO"))
                 origem = kMovimento;
@@ -557,51 +563,86 @@ public:
             else if (c == QLatin1String("T814_IND_AP"))
                 m_indicador = j;
         }
-        m_valores.resize(size_t(colunas.size()));
-        // One row a statement: inside an EXECUTE BLOCK of many rows the engine spends about a
-        // third more CPU on each row than through the plain prepared INSERT, and a restore is
-        // nearly all the engine's work.
-        m_lote = std::make_unique<FbInsertBatch>(tr, pTabela, colunas, kLinhasPorInsercao);
-        m_lote->onRowError = [this](qint64 pLinha, const QString &, const EDatabaseError &) { m_linhaRecusada = pLinha; };
+        m_insercao = std::make_unique<FbStatement>(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                            .arg(checkSqlIdentifier(pTabela), colunas.join(QLatin1Char(',')),
+                                                                 marcas.join(QLatin1Char(','))));
+        // The period's number is the same at every row.
+        for (size_t j = 0; j < m_origem.size(); ++j)
+            if (m_origem[j] == kMovimento)
+                m_insercao->setParameter(int(j), FbValue(pMovimento));
+        // The key columns whose greatest value the counters take afterwards.
+        for (int j = 0; j < colunas.size(); ++j)
+            if (colunas[j] == QLatin1String("T001_SEQUENCIAL") || colunas[j].startsWith(QLatin1String("T002_")))
+                m_chaves.push_back({j, colunas[j].toUpper(), m_insercao->parameterIsWholeNumber(j)});
     }
 
-    //! Queues row pIndice of the table.
+    //! Writes row pIndice of the table.
     void grava(const std::vector<FbValue> &pLinha, qint64 pIndice)
     {
         if (!m_faltando.isEmpty())
             throw TavirError(QStringLiteral("A coluna %1 não está na cópia de segurança.").arg(m_faltando));
+        static const FbValue nulo;
         for (size_t j = 0; j < m_origem.size(); ++j) {
             const int o = m_origem[j];
-            m_valores[j] = o == kMovimento ? FbValue(m_movimento) : o >= 0 && o < int(pLinha.size()) ? pLinha[size_t(o)] : FbValue();
+            if (o == kMovimento)
+                continue;
+            const FbValue &v = o >= 0 && o < int(pLinha.size()) ? pLinha[size_t(o)] : nulo;
+            if (int(j) == m_unidade && !v.isNull() && v.toText().trimmed().isEmpty())
+                m_insercao->setParameter(int(j), FbValue(QStringLiteral("0")));
+            else if (int(j) == m_indicador && !v.isNull() && v.toText() == QLatin1String("-1"))
+                m_insercao->setParameter(int(j), FbValue(1));
+            else
+                m_insercao->setParameter(int(j), v);
         }
-        if (m_unidade >= 0) {
-            FbValue &v = m_valores[size_t(m_unidade)];
-            if (!v.isNull() && v.toText().trimmed().isEmpty())
-                v = FbValue(QStringLiteral("0"));
+        try {
+            m_insercao->execute(m_tr);
+        } catch (const EDatabaseError &) {
+            m_linhaRecusada = pIndice;
+            throw;
         }
-        if (m_indicador >= 0) {
-            FbValue &v = m_valores[size_t(m_indicador)];
-            if (!v.isNull() && v.toText() == QLatin1String("-1"))
-                v = FbValue(1);
+        for (TChave &k : m_chaves) {
+            if (!k.sabida)
+                continue;
+            const int o = m_origem[size_t(k.coluna)];
+            const FbValue &v = o >= 0 && o < int(pLinha.size()) ? pLinha[size_t(o)] : nulo;
+            if (v.type() == FbValue::Type::Integer)
+                k.maior = std::max(k.maior, v.toInt64());
+            else if (!v.isNull())
+                k.sabida = false;
         }
-        m_lote->add(m_tr, m_valores.data(), pIndice);
     }
-    //! Sends the rows queued.
-    void conclui() { m_lote->flush(); }
+    //! Adds the greatest key of each key column of the rows written to pMaiores (a column of
+    //! another type than a whole number, or given another value than an integer, has none).
+    void maioresChaves(std::map<QString, std::optional<qint64>> &pMaiores) const
+    {
+        for (const TChave &k : m_chaves) {
+            const auto [c, novo] = pMaiores.try_emplace(k.nome, std::numeric_limits<qint64>::min());
+            if (!k.sabida || !c->second)
+                c->second.reset();
+            else
+                c->second = std::max(*c->second, k.maior);
+        }
+    }
     //! The row the engine refused (negative: none).
     qint64 linhaRecusada() const noexcept { return m_linhaRecusada; }
 
 private:
     static constexpr int kMovimento = -2;
-    static constexpr int kLinhasPorInsercao = 1;
     FbTransaction &m_tr;
-    int m_movimento;
     std::vector<int> m_origem;
-    std::vector<FbValue> m_valores;
     QString m_faltando;
     int m_unidade = -1, m_indicador = -1;
-    std::unique_ptr<FbInsertBatch> m_lote;
+    std::unique_ptr<FbStatement> m_insercao;
     qint64 m_linhaRecusada = -1;
+    struct TChave
+    {
+        int coluna;
+        QString nome;
+        //! Every value so far an integer for a whole-number column: maior is the greatest.
+        bool sabida;
+        qint64 maior = std::numeric_limits<qint64>::min();
+    };
+    std::vector<TChave> m_chaves;
 };
 
 //! A row of an archive's table as the log shows it.
@@ -1086,7 +1127,7 @@ void TDMCopiaSeguranca::registraErro(const QString &pCds, const QString &pLinha,
     f.write(t.toUtf8());
 }
 
-void TDMCopiaSeguranca::PreencheAutoIncremento(int pMovimento)
+void TDMCopiaSeguranca::PreencheAutoIncremento(int pMovimento, const TMaioresChaves *pConhecidas)
 {
     trabalho::TTransacao transacao(m_dm.sqlCon);
     trabalho::TComando cmd(m_dm.sqlCon);
@@ -1101,9 +1142,19 @@ void TDMCopiaSeguranca::PreencheAutoIncremento(int pMovimento)
             chaves << QStringLiteral("T001_SEQUENCIAL");
         if (!t.key.isEmpty() && t.key.last().startsWith(QStringLiteral("T002_")))
             chaves << t.key.last();
+        const std::map<QString, std::optional<qint64>> *conhecida = nullptr;
+        if (pConhecidas)
+            if (const auto achada = pConhecidas->find(t.name.toUpper()); achada != pConhecidas->end())
+                conhecida = &achada->second;
         for (const QString &k : chaves) {
-            const FbValue maior = cmd.valor(QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = :M").arg(k, t.name),
-                                            {{"M", FbValue(pMovimento)}});
+            // A table just written whole: its greatest key without reading its rows again.
+            std::optional<qint64> sabida;
+            if (conhecida)
+                if (const auto c = conhecida->find(k.toUpper()); c != conhecida->end())
+                    sabida = c->second;
+            const FbValue maior = sabida ? FbValue(*sabida)
+                                         : cmd.valor(QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = :M").arg(k, t.name),
+                                                     {{"M", FbValue(pMovimento)}});
             if (maior.isNull() || maior.toInt64() <= 0)
                 continue;
             const QString contador = trabalho::p7(pMovimento) + t.name;
@@ -1529,6 +1580,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             posicao = 0;
             QElapsedTimer relogio;
             relogio.start();
+            TMaioresChaves maiores;
             for (int i = internas; i < int(entradas.size()); ++i) {
                 const TEntradaCopia &e = entradas[size_t(i)];
                 const QString nome = QFileInfo(e.Nome).completeBaseName();
@@ -1596,7 +1648,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                             proximaParte();
                         }
                     if (insercao)
-                        insercao->conclui();
+                        insercao->maioresChaves(maiores[e.Tabela.toUpper()]);
                 } catch (const zip::EZipError &) {
                     throw;
                 } catch (const ETrabalhoInterrompido &) {
@@ -1636,7 +1688,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 carimbaLinhas(m_dm, tr, QString::fromLatin1(t),
                               QStringLiteral("CODIGO_GERACAO in (select CODIGO_GERACAO from GERACAO where MOVIMENTO = :V)"), FbValue(m));
             // Every counter at least the greatest key, whether the archive brought counters or not.
-            PreencheAutoIncremento(m);
+            PreencheAutoIncremento(m, &maiores);
             if (propria)
                 propria->commit();
         }

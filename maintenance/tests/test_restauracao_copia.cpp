@@ -403,24 +403,26 @@ TEST_F(Restauracao, NumaInstalacaoVaziaTudoGanhaChavesNovasComOsVinculosMantidos
     // The rewritten values, and every row of every layout table under the new number.
     EXPECT_EQ(noDestino(s("select T829_UNID from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = :M"), mc), QStringList{s("0")});
     EXPECT_EQ(noDestino(s("select T814_IND_AP from T814_QAFLANCITEM where T000_MOVIMENTO = :M"), mc), QStringList{s("1")});
+    int tabelasComChave = 0;
     for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
         SCOPED_TRACE(t.name.toStdString());
         EXPECT_EQ(noDestino(s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), mc),
                   consulta(origem->dm(), s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", movimento}}));
-        // Every counter at least its table's greatest key.
+        // Every counter its table's greatest key as stored, or the archive's counter when that is greater
+        // (the greatest keys are taken from the rows as they are written).
         for (const QString &k : t.key) {
             if (k == QLatin1String("T000_MOVIMENTO") || (k == QLatin1String("T001_SEQUENCIAL") && !t.parent.isEmpty()) || k != t.key.last())
                 continue;
             const int maior = noDestino(s("select coalesce(max(%1), 0) from %2 where T000_MOVIMENTO = :M").arg(k, t.name), mc).value(0).toInt();
-            if (maior == 0)
-                continue;
-            const int contador = noDestino(s("select coalesce(max(VALOR), 0) from CONTROLEAUTOINCREMENTO where TABELA = :T and CAMPO = :C"),
-                                           {{"T", trabalho::p7(m) + t.name}, {"C", k}})
-                                     .value(0)
-                                     .toInt();
-            EXPECT_GE(contador, maior) << k.toStdString();
+            const QString contadorSql = s("select coalesce(max(VALOR), 0) from CONTROLEAUTOINCREMENTO where TABELA = :T and CAMPO = :C");
+            const int contador = noDestino(contadorSql, {{"T", trabalho::p7(m) + t.name}, {"C", k}}).value(0).toInt();
+            const int doArquivo = consulta(origem->dm(), contadorSql, {{"T", trabalho::p7(movimento) + t.name}, {"C", k}}).value(0).toInt();
+            EXPECT_EQ(contador, std::max(maior, doArquivo)) << k.toStdString();
+            if (maior > 0)
+                ++tabelasComChave;
         }
     }
+    EXPECT_GT(tabelasComChave, 3);
     EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m) + s("T900_CONTAGEM")}}),
               QStringList{s("77")});
 

@@ -590,10 +590,12 @@ void TDataSetFileReader::need(qint64 n)
     while (qint64(m_buffer.size() - m_pos) < n) {
         if (m_sourceEnded)
             damaged(QStringLiteral("arquivo incompleto"));
-        // What was read goes; what is left moves to the front.
+        // What was read goes, summed first; what is left moves to the front.
         if (m_pos > 0) {
+            sumConsumed();
             m_buffer.remove(0, m_pos);
             m_pos = 0;
+            m_summed = 0;
         }
         const qsizetype had = m_buffer.size();
         const qint64 want = qMax<qint64>(kReadChunk, n - had);
@@ -606,9 +608,14 @@ void TDataSetFileReader::need(qint64 n)
 
 void TDataSetFileReader::consume(qint64 n)
 {
-    m_crc = crc::ofBytes(m_buffer.constData() + m_pos, qsizetype(n), m_crc);
     m_pos += qsizetype(n);
     m_consumed += n;
+}
+
+void TDataSetFileReader::sumConsumed()
+{
+    m_crc = crc::ofBytes(m_buffer.constData() + m_summed, m_pos - m_summed, m_crc);
+    m_summed = m_pos;
 }
 
 QByteArray TDataSetFileReader::bytesValue()
@@ -637,6 +644,7 @@ void TDataSetFileReader::finish()
         damaged(QStringLiteral("arquivo incompleto"));
     if (left > 4)
         damaged(QStringLiteral("dados além do fim"));
+    sumConsumed();
     if (bigEndian<quint32>(m_buffer.constData() + m_pos) != m_crc)
         damaged(QStringLiteral("a soma de verificação não confere"));
     m_pos += 4;

@@ -41,6 +41,8 @@ private:
     //! At least `n` bytes past the position in the buffer, else "arquivo incompleto".
     void need(qint64 n);
     void consume(qint64 n);
+    //! Adds the bytes consumed since the last sum to the checksum: once a buffer, not once a value.
+    void sumConsumed();
     QByteArray bytesValue();
     [[noreturn]] void damaged(const QString &what) const;
     void finish();
@@ -50,6 +52,8 @@ private:
     qint64 m_size;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    //! The bytes of the buffer before this position are in m_crc.
+    qsizetype m_summed = 0;
     bool m_sourceEnded = false;
     qint64 m_consumed = 0;
     quint32 m_crc = 0;

@@ -553,6 +553,14 @@ bool FbStatement::hasParameter(const QString &name) const
     return m_names.contains(name.toUpper());
 }
 
+bool FbStatement::parameterIsWholeNumber(int position) const
+{
+    if (position < 0 || position >= int(m_describedPlans.size()))
+        return false;
+    const Plan &d = m_describedPlans[size_t(position)];
+    return isExactType(d.type) && d.scale == 0;
+}
+
 void FbStatement::setParameter(int position, const FbValue &value)
 {
     if (position < 0 || position >= int(m_values.size()))

@@ -185,6 +185,9 @@ public:
     const QString &parameterName(int position) const { return m_names.at(position); }
     //! True when the statement has a parameter of that name (any case).
     bool hasParameter(const QString &name) const;
+    //! True when the parameter at a position is described as a whole number (an integer type
+    //! without decimals), so that the engine stores an integer value given to it as it is.
+    bool parameterIsWholeNumber(int position) const;
     //! Sets the value at a position (0-based).
     void setParameter(int position, const FbValue &value);
     //! Sets every position of a name (any case); raises EDatabaseError for an unknown name.

@@ -14,6 +14,22 @@ namespace {
 
 constexpr int kMaxDecimals = 18;
 
+// The greatest and least values that 10^n times still fit in 64 bits, for each n: the check of
+// a rescaling without a division a value.
+struct LimitesEscala
+{
+    qint64 maior[kMaxDecimals + 1];
+    qint64 menor[kMaxDecimals + 1];
+};
+constexpr LimitesEscala kLimites = [] {
+    LimitesEscala l{};
+    for (int n = 0; n <= kMaxDecimals; ++n) {
+        l.maior[n] = std::numeric_limits<qint64>::max() / format::power10(n);
+        l.menor[n] = std::numeric_limits<qint64>::min() / format::power10(n);
+    }
+    return l;
+}();
+
 [[noreturn]] void notConvertible(const char *what)
 {
     throw EConvertError(QStringLiteral("Valor não pode ser convertido para %1.").arg(QLatin1String(what)));
@@ -25,12 +41,15 @@ bool FbNumeric::rescale(int newDecimals, qint64 &out) const noexcept
 {
     if (decimals < 0 || decimals > kMaxDecimals || newDecimals < 0 || newDecimals > kMaxDecimals)
         return false;
-    if (newDecimals >= decimals) {
-        const qint64 factor = format::power10(newDecimals - decimals);
-        if (unscaled > std::numeric_limits<qint64>::max() / factor
-            || unscaled < std::numeric_limits<qint64>::min() / factor)
+    if (newDecimals == decimals) {
+        out = unscaled;
+        return true;
+    }
+    if (newDecimals > decimals) {
+        const int n = newDecimals - decimals;
+        if (unscaled > kLimites.maior[n] || unscaled < kLimites.menor[n])
             return false;
-        out = unscaled * factor;
+        out = unscaled * format::power10(n);
         return true;
     }
     const qint64 factor = format::power10(decimals - newDecimals);

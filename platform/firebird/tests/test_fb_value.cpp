@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace tavir;
 
@@ -49,6 +52,43 @@ TEST(FbNumeric, RescaleIsExactOrRefused)
     EXPECT_FALSE((FbNumeric{std::numeric_limits<qint64>::max() / 10 + 1, 0}).rescale(1, out));
     EXPECT_TRUE((FbNumeric{10, 1}) == (FbNumeric{100, 2}));
     EXPECT_FALSE((FbNumeric{10, 1}) == (FbNumeric{101, 2}));
+}
+
+TEST(FbNumeric, RescaleAtTheEdgesOf64BitsAgreesWithWideArithmetic)
+{
+    // Every step up from 0 to 18 decimals, at and around the greatest and least values that fit,
+    // and a few steps down: what fits in 64 bits comes out exact, anything else is refused.
+    const qint64 maior = std::numeric_limits<qint64>::max(), menor = std::numeric_limits<qint64>::min();
+    for (int de = 0; de <= 18; ++de)
+        for (int para = 0; para <= 18; ++para) {
+            __int128 fator = 1;
+            for (int i = 0; i < std::abs(para - de); ++i)
+                fator *= 10;
+            std::vector<qint64> valores{0, 1, -1, 7, -1250, maior, menor, maior - 1, menor + 1};
+            if (para > de)
+                for (const qint64 limite : {qint64(maior / fator), qint64(menor / fator)})
+                    for (const qint64 d : {-1, 0, 1})
+                        valores.push_back(limite + d);
+            for (const qint64 v : valores) {
+                SCOPED_TRACE(std::to_string(v) + " de " + std::to_string(de) + " para " + std::to_string(para));
+                __int128 esperado = 0;
+                bool cabe = true;
+                if (para >= de)
+                    esperado = __int128(v) * fator;
+                else {
+                    cabe = __int128(v) % fator == 0;
+                    esperado = __int128(v) / fator;
+                }
+                cabe = cabe && esperado <= maior && esperado >= menor;
+                qint64 out = 0;
+                ASSERT_EQ((FbNumeric{v, de}).rescale(para, out), cabe);
+                if (cabe)
+                    EXPECT_EQ(out, qint64(esperado));
+            }
+        }
+    qint64 out = 0;
+    EXPECT_FALSE((FbNumeric{1, 19}).rescale(2, out));
+    EXPECT_FALSE((FbNumeric{1, 2}).rescale(-1, out));
 }
 
 TEST(FbValue, Conversions)
