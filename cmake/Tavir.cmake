@@ -326,9 +326,9 @@ function(tavir_capturas_xvfb teste)
             -DPASTA=${PROJECT_BINARY_DIR} -DIMAGENS=${imagens} -DCASOS=${C_CASOS} ${filtro}
             -P ${PROJECT_SOURCE_DIR}/cmake/capturas_xvfb.cmake)
   set_tests_properties(${teste} PROPERTIES LABELS ${C_LABEL} TIMEOUT ${C_TIMEOUT} ${TAVIR_PROPRIEDADES_XVFB})
-  if(C_ENVIRONMENT)
-    set_tests_properties(${teste} PROPERTIES ENVIRONMENT "${C_ENVIRONMENT}")
-  endif()
+  # The build's cache of test material (template databases, keys), as every other test case has.
+  set(ambiente "TAVIR_CACHE_BANCOS=${CMAKE_BINARY_DIR}/cache_bancos_teste" ${C_ENVIRONMENT})
+  set_tests_properties(${teste} PROPERTIES ENVIRONMENT "${ambiente}")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)

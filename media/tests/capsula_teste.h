@@ -87,38 +87,49 @@ inline QByteArray textoRegistros()
            "|9999|8|\r\n";
 }
 
+//! The stand-in signer's self-signed RSA certificate "Assinante de Teste" (valid for two days)
+//! with its key and two .p7b of it, in this process's temporary folder (certificado.pem,
+//! chave.pem, aplicacao.p7b, contribuinte.p7b).
+inline void preparaAssinanteDeTeste()
+{
+    const QString cert = tmp(s("certificado.pem"));
+    if (!QFile::exists(cert)) {
+        const auto comandos = [](const QString &d) {
+            const QString c = d + s("/certificado.pem");
+            return QList<QStringList>{
+                {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), d + s("/chave.pem"), s("-out"), c,
+                 s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")},
+                {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), c, s("-outform"), s("DER"), s("-out"), d + s("/aplicacao.p7b")},
+                {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), c, s("-outform"), s("DER"), s("-out"), d + s("/contribuinte.p7b")}};
+        };
+        // The RSA key takes most of a second: the signer's files are made once a day (valid for
+        // two) for every test process of the build and copied.
+        QByteArray receita;
+        for (const QStringList &c : comandos(s(".")))
+            receita += c.join(QLatin1Char(' ')).toUtf8() + '\n';
+        const QString pasta = tmp(s("assinante_teste"));
+        copiaPastaGuardada(s("assinante_capsula"), versaoDoDia(receita), pasta, [&comandos](const QString &d) {
+            for (const QStringList &c : comandos(d))
+                executa(s("openssl"), c);
+            for (const char *nome : {"certificado.pem", "chave.pem", "aplicacao.p7b", "contribuinte.p7b"})
+                if (!QFile::exists(d + QLatin1Char('/') + QLatin1String(nome)))
+                    throw std::runtime_error(std::string("openssl não fez ") + nome);
+        });
+        for (const char *nome : {"certificado.pem", "chave.pem", "aplicacao.p7b", "contribuinte.p7b"})
+            QFile::copy(pasta + QLatin1Char('/') + QLatin1String(nome), tmp(QLatin1String(nome)));
+        if (!QFile::exists(cert))
+            throw std::runtime_error("o assinante de teste não foi copiado");
+    }
+}
+
 class CapsulaTeste : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
+        preparaAssinanteDeTeste();
         const QString cert = tmp(s("certificado.pem")), chave = tmp(s("chave.pem"));
-        if (!QFile::exists(cert)) {
-            const auto comandos = [](const QString &d) {
-                const QString c = d + s("/certificado.pem");
-                return QList<QStringList>{
-                    {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), d + s("/chave.pem"), s("-out"), c,
-                     s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")},
-                    {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), c, s("-outform"), s("DER"), s("-out"), d + s("/aplicacao.p7b")},
-                    {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), c, s("-outform"), s("DER"), s("-out"), d + s("/contribuinte.p7b")}};
-            };
-            // The RSA key takes most of a second: the signer's files are made once a day (valid for
-            // two) for every test process of the build and copied.
-            QByteArray receita;
-            for (const QStringList &c : comandos(s(".")))
-                receita += c.join(QLatin1Char(' ')).toUtf8() + '\n';
-            const QString pasta = tmp(s("assinante_teste"));
-            copiaPastaGuardada(s("assinante_capsula"), versaoDoDia(receita), pasta, [&comandos](const QString &d) {
-                for (const QStringList &c : comandos(d))
-                    executa(s("openssl"), c);
-                for (const char *nome : {"certificado.pem", "chave.pem", "aplicacao.p7b", "contribuinte.p7b"})
-                    if (!QFile::exists(d + QLatin1Char('/') + QLatin1String(nome)))
-                        throw std::runtime_error(std::string("openssl não fez ") + nome);
-            });
-            for (const char *nome : {"certificado.pem", "chave.pem", "aplicacao.p7b", "contribuinte.p7b"})
-                QFile::copy(pasta + QLatin1Char('/') + QLatin1String(nome), tmp(QLatin1String(nome)));
-            ASSERT_TRUE(QFile::exists(cert));
-        }
+        ASSERT_TRUE(QFile::exists(cert));
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(cert));
         qputenv("TAVIR_ASSINADOR_FALSO_CHAVE", QFile::encodeName(chave));
         qputenv("TAVIR_ASSINADOR_FALSO_MODO", "assina");

@@ -25,14 +25,8 @@ protected:
     static void SetUpTestSuite()
     {
         // The stand-in signer signs the capsules' control data with a certificate of the run.
+        preparaAssinanteDeTeste();
         const QString cert = tmp(s("certificado.pem")), chave = tmp(s("chave.pem"));
-        if (!QFile::exists(cert)) {
-            ::tavir::test::executa(s("openssl"),
-                                   {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), chave,
-                                    s("-out"), cert, s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")});
-            ::tavir::test::executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"),
-                                                  s("DER"), s("-out"), tmp(s("aplicacao.p7b"))});
-        }
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(cert));
         qputenv("TAVIR_ASSINADOR_FALSO_CHAVE", QFile::encodeName(chave));
         qputenv("TAVIR_ASSINADOR_FALSO_MODO", "assina");

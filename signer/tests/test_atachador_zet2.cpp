@@ -39,8 +39,9 @@ protected:
     {
         pasta = test::pastaDoTeste("zet2");
         // An RSA holder of our own: the key algorithm the files name.
-        test::PkiTeste::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                 QStringLiteral("-nodes"), QStringLiteral("-keyout"), pasta + QStringLiteral("/rsa.key"),
+        test::chaveRsaGuardada(QStringLiteral("atachador_zet2"), pasta + QStringLiteral("/rsa.key"));
+        test::PkiTeste::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"), QStringLiteral("-key"),
+                                 pasta + QStringLiteral("/rsa.key"),
                                  QStringLiteral("-subj"), QStringLiteral("/CN=EMPRESA DE TESTE LTDA"), QStringLiteral("-days"),
                                  QStringLiteral("30"), QStringLiteral("-out"), pasta + QStringLiteral("/rsa.pem")});
         certificado = Certificate::loadAll(pasta + QStringLiteral("/rsa.pem")).first();

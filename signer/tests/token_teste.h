@@ -39,8 +39,7 @@ inline void preparaToken(const QString &pasta)
 
     const QString chave = pasta + QStringLiteral("/token.key"), pedido = pasta + QStringLiteral("/token.csr"),
                   cert = pasta + QStringLiteral("/token.pem"), ext = pasta + QStringLiteral("/token.ext");
-    PkiTeste::openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
-                             QStringLiteral("rsa_keygen_bits:2048"), QStringLiteral("-out"), chave});
+    chaveRsaGuardada(QStringLiteral("token_assinador"), chave);
     PkiTeste::openssl({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-key"), chave, QStringLiteral("-subj"),
                              QStringLiteral("/CN=Titular do Token A3"), QStringLiteral("-out"), pedido});
     grava(ext, "basicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature, nonRepudiation\n"

@@ -4,7 +4,18 @@
 #include <QFile>
 #include <QProcess>
 
+#include <openssl/conf.h>
+#include <openssl/ec.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <ctime>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace tavir::test {
 
@@ -28,6 +39,27 @@ QByteArray deBase64Pem(const QByteArray &pem)
 QString dataOpenssl(const QDateTime &t)
 {
     return t.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('Z');
+}
+
+using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using CertificadoPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// Fails the test (throws) with libcrypto's reason when `ok` is false.
+void confere(bool ok, const char *passo)
+{
+    if (ok)
+        return;
+    char razao[256] = {};
+    ERR_error_string_n(ERR_get_error(), razao, sizeof razao);
+    ERR_clear_error();
+    throw std::runtime_error(std::string(passo) + ": " + razao);
+}
+
+QByteArray conteudo(BIO *bio)
+{
+    char *dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    return QByteArray(dados, int(n));
 }
 
 } // namespace
@@ -60,69 +92,167 @@ QByteArray PkiTeste::der(const QString &nome) const
     return deBase64Pem(f.readAll());
 }
 
+// What `openssl ca` keeps in a CA's folder: its certificate, the next serial number, the next
+// list number and the revoked entries.
+struct PkiTeste::Autoridade
+{
+    CertificadoPtr certificado{nullptr, X509_free};
+    long serie = 0x1000;
+    mutable long numeroLista = 1;
+    std::vector<std::pair<long, std::time_t>> revogados;
+};
+
 void PkiTeste::novaChave(const QString &nome)
 {
-    openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
-             QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"), chave(nome)});
+    // Every process makes keys of its own: an EC P-256 key is made in well under a millisecond.
+    std::shared_ptr<EVP_PKEY> chave(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    confere(chave != nullptr, "EVP_EC_gen");
+    BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
+    confere(PEM_write_bio_PrivateKey(bio.get(), chave.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1, "PEM_write_bio_PrivateKey");
+    escreve(this->chave(nome), conteudo(bio.get()));
+    m_chaves.insert(nome, chave);
 }
 
 void PkiTeste::preparaCa(const QString &nome)
 {
-    const QString dir = caminho(nome, "_ca");
-    QDir().mkpath(dir);
-    escreve(dir + QStringLiteral("/index.txt"), {});
-    escreve(dir + QStringLiteral("/serial"), "1000\n");
-    escreve(dir + QStringLiteral("/crlnumber"), "01\n");
-    const QString conf = QStringLiteral(
-        "[ca]\ndefault_ca = ca_teste\n[ca_teste]\ndir = %1\ndatabase = %1/index.txt\nnew_certs_dir = %1\n"
-        "serial = %1/serial\ncrlnumber = %1/crlnumber\ncertificate = %2\nprivate_key = %3\ndefault_md = sha256\n"
-        "default_days = 365\ndefault_crl_days = 30\npolicy = politica\nunique_subject = no\nemail_in_dn = no\n"
-        "copy_extensions = none\n[politica]\ncommonName = supplied\n")
-                             .arg(dir, certificado(nome), chave(nome));
-    escreve(dir + QStringLiteral("/ca.cnf"), conf.toUtf8());
+    QFile f(certificado(nome));
+    confere(f.open(QIODevice::ReadOnly), "leitura do certificado da autoridade");
+    auto a = std::make_shared<Autoridade>();
+    const QByteArray pem = f.readAll();
+    BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
+    a->certificado.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    confere(a->certificado != nullptr, "PEM_read_bio_X509");
+    m_autoridades.insert(nome, a);
 }
+
+namespace {
+
+// A certificate of subject "CN=<cn>" for `chave`, its extensions read from section "v3" of
+// `extensoes` as `openssl ca -extfile` and `openssl req -config` read them; signed by
+// `chaveEmissor` as `emissor` (itself when null).
+void assinaCertificado(X509 *x, const QString &cn, EVP_PKEY *chave, X509 *emissor, EVP_PKEY *chaveEmissor, const QString &extensoes)
+{
+    X509_NAME *sujeito = X509_get_subject_name(x);
+    const QByteArray nome = cn.toUtf8();
+    confere(X509_NAME_add_entry_by_txt(sujeito, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(nome.constData()),
+                                       int(nome.size()), -1, 0)
+                == 1,
+            "X509_NAME_add_entry_by_txt");
+    confere(X509_set_version(x, X509_VERSION_3) == 1 && X509_set_pubkey(x, chave) == 1
+                && X509_set_issuer_name(x, emissor ? X509_get_subject_name(emissor) : sujeito) == 1,
+            "X509_set");
+    const QByteArray texto = extensoes.toUtf8();
+    BioPtr bio(BIO_new_mem_buf(texto.constData(), int(texto.size())), BIO_free);
+    std::unique_ptr<CONF, decltype(&NCONF_free)> conf(NCONF_new(nullptr), NCONF_free);
+    long linhaErrada = 0;
+    confere(NCONF_load_bio(conf.get(), bio.get(), &linhaErrada) == 1, "NCONF_load_bio");
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, emissor ? emissor : x, x, nullptr, nullptr, 0);
+    X509V3_set_nconf(&ctx, conf.get());
+    confere(X509V3_EXT_add_nconf(conf.get(), &ctx, "v3", x) == 1, "X509V3_EXT_add_nconf");
+    confere(X509_sign(x, chaveEmissor, EVP_sha256()) > 0, "X509_sign");
+}
+
+void gravaCertificado(const QString &arquivo, X509 *x)
+{
+    BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
+    confere(PEM_write_bio_X509(bio.get(), x) == 1, "PEM_write_bio_X509");
+    escreve(arquivo, conteudo(bio.get()));
+}
+
+void defineData(ASN1_TIME *t, const QString &data)
+{
+    confere(ASN1_TIME_set_string_X509(t, data.toLatin1().constData()) == 1, "ASN1_TIME_set_string_X509");
+}
+
+} // namespace
 
 void PkiTeste::raiz(const QString &nome, const QString &cn, const QString &ski)
 {
     novaChave(nome);
-    const QString ext = caminho(nome, ".ext");
-    escreve(ext, QStringLiteral("[req]\ndistinguished_name = dn\n[dn]\n[v3]\nbasicConstraints = critical, CA:TRUE\n"
-                                "keyUsage = critical, keyCertSign, cRLSign\nsubjectKeyIdentifier = %1\n")
-                     .arg(ski)
-                     .toUtf8());
-    openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"), QStringLiteral("-key"), chave(nome),
-             QStringLiteral("-subj"), QStringLiteral("/CN=") + cn, QStringLiteral("-days"), QStringLiteral("7300"),
-             QStringLiteral("-config"), ext, QStringLiteral("-extensions"), QStringLiteral("v3"), QStringLiteral("-set_serial"),
-             QStringLiteral("1"), QStringLiteral("-out"), certificado(nome)});
+    // As `openssl req -x509 -days 7300 -set_serial 1`.
+    CertificadoPtr x(X509_new(), X509_free);
+    confere(ASN1_INTEGER_set(X509_get_serialNumber(x.get()), 1) == 1, "ASN1_INTEGER_set");
+    confere(X509_gmtime_adj(X509_getm_notBefore(x.get()), 0) && X509_time_adj_ex(X509_getm_notAfter(x.get()), 7300, 0, nullptr),
+            "X509_gmtime_adj");
+    assinaCertificado(x.get(), cn, m_chaves.value(nome).get(), nullptr, m_chaves.value(nome).get(),
+                      QStringLiteral("[v3]\nbasicConstraints = critical, CA:TRUE\nkeyUsage = critical, keyCertSign, cRLSign\n"
+                                     "subjectKeyIdentifier = %1\n")
+                          .arg(ski));
+    gravaCertificado(certificado(nome), x.get());
     preparaCa(nome);
 }
 
 void PkiTeste::emite(const QString &nome, const QString &cn, const QString &ca, const QString &extensoes,
                      const QString &inicio, const QString &fim)
 {
-    // Authorities get keys of their own; the holders share one key and one request (the
-    // subject is given to each certificate), which keeps the PKI quick to make.
+    // Authorities get keys of their own; the holders share one key (the subject is given to
+    // each certificate), which keeps the PKI quick to make.
     const bool autoridade = extensoes.startsWith(QLatin1String("basicConstraints = critical, CA:TRUE"));
     const QString dono = autoridade ? nome : QStringLiteral("titulares");
-    const QString csr = caminho(dono, ".csr");
-    if (!QFile::exists(csr)) {
+    if (!m_chaves.contains(dono))
         novaChave(dono);
-        openssl({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-key"), chave(dono), QStringLiteral("-subj"),
-                 QStringLiteral("/CN=") + cn, QStringLiteral("-out"), csr});
-    }
     if (!autoridade)
         QFile::copy(chave(dono), chave(nome));
-    const QString ext = caminho(nome, ".ext");
-    escreve(ext, (QStringLiteral("[v3]\n") + extensoes).toUtf8());
-    QStringList args{QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-notext"), QStringLiteral("-config"),
-                     caminho(ca, "_ca") + QStringLiteral("/ca.cnf"), QStringLiteral("-extfile"), ext, QStringLiteral("-extensions"),
-                     QStringLiteral("v3"), QStringLiteral("-subj"), QStringLiteral("/CN=") + cn, QStringLiteral("-in"), csr,
-                     QStringLiteral("-out"), certificado(nome)};
+    Autoridade &emissor = *m_autoridades.value(ca);
+    // As `openssl ca -startdate -enddate`: the CA's next serial number.
+    CertificadoPtr x(X509_new(), X509_free);
+    confere(ASN1_INTEGER_set(X509_get_serialNumber(x.get()), emissor.serie++) == 1, "ASN1_INTEGER_set");
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    args << QStringLiteral("-startdate") << (inicio.isEmpty() ? dataOpenssl(agora.addDays(-1)) : inicio);
+    defineData(X509_getm_notBefore(x.get()), inicio.isEmpty() ? dataOpenssl(agora.addDays(-1)) : inicio);
     // Authorities outlive their holders, so a holder's last second (in 2030) finds its chain valid.
-    args << QStringLiteral("-enddate") << (fim.isEmpty() ? dataOpenssl(agora.addDays(autoridade ? 6000 : 365)) : fim);
-    openssl(args);
+    defineData(X509_getm_notAfter(x.get()), fim.isEmpty() ? dataOpenssl(agora.addDays(autoridade ? 6000 : 365)) : fim);
+    assinaCertificado(x.get(), cn, m_chaves.value(dono).get(), emissor.certificado.get(), m_chaves.value(ca).get(),
+                      QStringLiteral("[v3]\n") + extensoes);
+    gravaCertificado(certificado(nome), x.get());
+}
+
+void PkiTeste::revoga(const QString &ca, const QString &nome)
+{
+    QFile f(certificado(nome));
+    confere(f.open(QIODevice::ReadOnly), "leitura do certificado revogado");
+    const QByteArray pem = f.readAll();
+    BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
+    CertificadoPtr x(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+    confere(x != nullptr, "PEM_read_bio_X509");
+    m_autoridades.value(ca)->revogados.emplace_back(ASN1_INTEGER_get(X509_get0_serialNumber(x.get())), std::time(nullptr));
+}
+
+QByteArray PkiTeste::lista(const QString &ca, bool comRevogados) const
+{
+    // As `openssl ca -gencrl` with default_crl_days = 30: version 2, the CA's next list number.
+    const Autoridade &a = *m_autoridades.value(ca);
+    std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> crl(X509_CRL_new(), X509_CRL_free);
+    confere(X509_CRL_set_version(crl.get(), X509_CRL_VERSION_2) == 1
+                && X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(a.certificado.get())) == 1,
+            "X509_CRL_set");
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> agora(X509_gmtime_adj(nullptr, 0), ASN1_TIME_free),
+        proxima(X509_time_adj_ex(nullptr, 30, 0, nullptr), ASN1_TIME_free);
+    confere(agora && proxima && X509_CRL_set1_lastUpdate(crl.get(), agora.get()) == 1
+                && X509_CRL_set1_nextUpdate(crl.get(), proxima.get()) == 1,
+            "X509_CRL_set1_lastUpdate");
+    if (comRevogados) {
+        for (const auto &[serie, quando] : a.revogados) {
+            X509_REVOKED *r = X509_REVOKED_new();
+            std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> s(ASN1_INTEGER_new(), ASN1_INTEGER_free);
+            std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> t(ASN1_TIME_set(nullptr, quando), ASN1_TIME_free);
+            confere(r && s && t && ASN1_INTEGER_set(s.get(), serie) == 1 && X509_REVOKED_set_serialNumber(r, s.get()) == 1
+                        && X509_REVOKED_set_revocationDate(r, t.get()) == 1 && X509_CRL_add0_revoked(crl.get(), r) == 1,
+                    "X509_CRL_add0_revoked");
+        }
+        X509_CRL_sort(crl.get());
+    }
+    std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> numero(ASN1_INTEGER_new(), ASN1_INTEGER_free);
+    confere(numero && ASN1_INTEGER_set(numero.get(), a.numeroLista++) == 1
+                && X509_CRL_add1_ext_i2d(crl.get(), NID_crl_number, numero.get(), 0, 0) == 1,
+            "NID_crl_number");
+    confere(X509_CRL_sign(crl.get(), m_chaves.value(ca).get(), EVP_sha256()) > 0, "X509_CRL_sign");
+    unsigned char *bytes = nullptr;
+    const int n = i2d_X509_CRL(crl.get(), &bytes);
+    confere(n > 0, "i2d_X509_CRL");
+    QByteArray der(reinterpret_cast<const char *>(bytes), n);
+    OPENSSL_free(bytes);
+    return der;
 }
 
 PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &urlMorta)
@@ -220,32 +350,13 @@ PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &
     emite(QStringLiteral("expiradoRevogado"), QStringLiteral("Titular Expirado E Revogado"), intA2, titular + cdp(intA2),
           QStringLiteral("20200201000000Z"), QStringLiteral("20210101000000Z"));
 
-    openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA, "_ca") + QStringLiteral("/ca.cnf"),
-             QStringLiteral("-revoke"), certificado(QStringLiteral("revogado"))});
-    openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA2, "_ca") + QStringLiteral("/ca.cnf"),
-             QStringLiteral("-revoke"), certificado(QStringLiteral("expiradoRevogado"))});
+    revoga(intA, QStringLiteral("revogado"));
+    revoga(intA2, QStringLiteral("expiradoRevogado"));
 }
 
-QByteArray PkiTeste::crlVazia(const QString &ca) const
-{
-    const QString dir = caminho(ca, "_ca");
-    QFile f(dir + QStringLiteral("/ca.cnf"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("não foi possível ler a configuração de " + ca.toStdString());
-    QString conf = QString::fromUtf8(f.readAll());
-    conf.replace(QStringLiteral("/index.txt"), QStringLiteral("/index_vazio.txt"));
-    escreve(dir + QStringLiteral("/index_vazio.txt"), {});
-    escreve(dir + QStringLiteral("/ca_vazia.cnf"), conf.toUtf8());
-    return deBase64Pem(openssl({QStringLiteral("ca"), QStringLiteral("-config"), dir + QStringLiteral("/ca_vazia.cnf"),
-                                QStringLiteral("-gencrl")}));
-}
+QByteArray PkiTeste::crlVazia(const QString &ca) const { return lista(ca, false); }
 
-QByteArray PkiTeste::crl(const QString &ca) const
-{
-    const QByteArray pem = openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(ca, "_ca") + QStringLiteral("/ca.cnf"),
-                                    QStringLiteral("-gencrl")});
-    return deBase64Pem(pem);
-}
+QByteArray PkiTeste::crl(const QString &ca) const { return lista(ca, true); }
 
 QByteArray PkiTeste::crlAdulterada(const QString &ca) const
 {
@@ -292,6 +403,21 @@ QString PkiTeste::p7b(const QStringList &nomes, const QString &arquivo) const
 #include "tools/testsupport/test_support.h"
 
 namespace tavir::test {
+
+void chaveRsaGuardada(const QString &nome, const QString &arquivo)
+{
+    const QString pasta = tempDir() + QStringLiteral("/chaves_rsa/") + nome;
+    copiaPastaGuardada(QStringLiteral("chave_rsa_") + nome, QStringLiteral("rsa2048_1"), pasta, [](const QString &destino) {
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(EVP_RSA_gen(2048), EVP_PKEY_free);
+        confere(chave != nullptr, "EVP_RSA_gen");
+        BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
+        confere(PEM_write_bio_PrivateKey(bio.get(), chave.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1, "PEM_write_bio_PrivateKey");
+        escreve(destino + QStringLiteral("/chave.key"), conteudo(bio.get()));
+    });
+    QFile::remove(arquivo);
+    if (!QFile::copy(pasta + QStringLiteral("/chave.key"), arquivo))
+        throw std::runtime_error("não foi possível copiar a chave RSA para " + arquivo.toStdString());
+}
 
 void AmbientePki::publicaListas()
 {

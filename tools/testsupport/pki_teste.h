@@ -6,9 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+struct evp_pkey_st;
+
 namespace tavir::test {
 
-//! A test PKI made with the `openssl` command in a folder at test time (no key is committed):
+//! A test PKI made with libcrypto in a folder at test time (no key is committed), its keys,
+//! certificates and lists written as `openssl` writes them:
 //!  - "raizA" (accepted root) with the intermediate "intA", and "intA2" (also under raizA, left
 //!    out of the chain candidates by the tests that want it missing);
 //!  - "intN" under raizA, a CA whose key usage lacks certificate signing;
@@ -51,17 +56,30 @@ public:
     static QByteArray openssl(const QStringList &args, const QString &pastaTrabalho = {});
 
 private:
+    struct Autoridade;
+
     void raiz(const QString &nome, const QString &cn, const QString &ski = QStringLiteral("hash"));
     void emite(const QString &nome, const QString &cn, const QString &ca, const QString &extensoes,
                const QString &inicio = {}, const QString &fim = {});
     void novaChave(const QString &nome);
     void preparaCa(const QString &nome);
+    void revoga(const QString &ca, const QString &nome);
+    QByteArray lista(const QString &ca, bool comRevogados) const;
     QString caminho(const QString &nome, const char *sufixo) const;
 
     QString m_pasta;
     QString m_base;
     QString m_morta;
+    //! Keys by owner ("titulares" for the holders' shared one), and each CA's serial numbers,
+    //! list numbers and revoked entries (what `openssl ca` keeps in its folder).
+    QMap<QString, std::shared_ptr<evp_pkey_st>> m_chaves;
+    QMap<QString, std::shared_ptr<Autoridade>> m_autoridades;
 };
+
+//! Writes at `arquivo` (PEM, PKCS#8) the RSA-2048 key `nome` of this build's tests: made once
+//! and kept with copiaPastaGuardada, since its generation takes about a second of CPU. Each
+//! `nome` is a different key; certificates are still made from it by each test.
+void chaveRsaGuardada(const QString &nome, const QString &arquivo);
 
 } // namespace tavir::test
 

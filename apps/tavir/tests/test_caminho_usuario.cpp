@@ -244,7 +244,7 @@ void preparaToken(const QString &pPasta, const QString &pCpf, const QByteArray &
                                  s("--pin"), QString::fromLatin1(pPin)});
     const QString chave = pPasta + s("/token.key"), pedido = pPasta + s("/token.csr"), cert = pPasta + s("/token.pem"),
                   ext = pPasta + s("/token.ext");
-    PkiTeste::openssl({s("genpkey"), s("-algorithm"), s("RSA"), s("-pkeyopt"), s("rsa_keygen_bits:2048"), s("-out"), chave});
+    chaveRsaGuardada(s("token_caminho_usuario"), chave);
     PkiTeste::openssl({s("req"), s("-new"), s("-key"), chave, s("-subj"), s("/CN=Titular do Token A3"), s("-out"), pedido});
     {
         QFile f(ext);

@@ -50,8 +50,7 @@ protected:
 
         const QString chave = pasta + QStringLiteral("/titular.key");
         const QString cert = pasta + QStringLiteral("/titular.pem");
-        PkiTeste::openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
-                           QStringLiteral("rsa_keygen_bits:2048"), QStringLiteral("-out"), chave});
+        tavir::test::chaveRsaGuardada(QStringLiteral("token_teste"), chave);
         PkiTeste::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"), QStringLiteral("-key"), chave,
                            QStringLiteral("-subj"), QStringLiteral("/CN=Titular do Token"), QStringLiteral("-days"), QStringLiteral("30"),
                            QStringLiteral("-out"), cert});
