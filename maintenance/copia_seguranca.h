@@ -138,7 +138,7 @@ public:
     int RestaurarCopia(const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                        bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
     //! The greatest key of each column written, by table and column (upper case); a column
-    //! holding a value that is no integer has none (it is asked of the database).
+    //! holding a value that is no integer, or none, has none (it is asked of the database).
     using TMaioresChaves = std::map<QString, std::map<QString, std::optional<qint64>>>;
     //! Sets every key counter of period pMovimento's layout tables to at least the greatest key
     //! stored, in the connection's open transaction (or one of its own). pConhecidas gives the

@@ -605,9 +605,10 @@ public:
                 continue;
             const int o = m_origem[size_t(k.coluna)];
             const FbValue &v = o >= 0 && o < int(pLinha.size()) ? pLinha[size_t(o)] : nulo;
+            // A key left empty (or not an integer) is asked of the database afterwards.
             if (v.type() == FbValue::Type::Integer)
                 k.maior = std::max(k.maior, v.toInt64());
-            else if (!v.isNull())
+            else
                 k.sabida = false;
         }
     }
