@@ -3,6 +3,8 @@
 #include "rules/hash_texto.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace tavir {
 
@@ -25,8 +27,32 @@ TChavesConfirmadas::~TChavesConfirmadas() = default;
 
 quint64 TChavesConfirmadas::hash(QStringView pTexto)
 {
-    // hashTexto spread once more, so that every bit depends on every unit.
-    return espalha64(hashTexto(pTexto));
+    // Sixteen bytes a multiplication: the two words of each, one mixed with the hash so far; the
+    // last 1 to 16 bytes read as two words that may overlap (the length is in the seed).
+    const auto mistura = [](quint64 a, quint64 b) {
+        const u128 r = static_cast<u128>(a) * b;
+        return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
+    };
+    const auto palavra8 = [](const unsigned char *q) {
+        quint64 w;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    const auto *p = reinterpret_cast<const unsigned char *>(pTexto.data());
+    size_t n = static_cast<size_t>(pTexto.size()) * sizeof(char16_t);
+    quint64 h = 0x9E3779B97F4A7C15ULL ^ (n * 0xD6E8FEB86659FD93ULL);
+    for (; n > 16; n -= 16, p += 16)
+        h = mistura(palavra8(p) ^ 0xA0761D6478BD642FULL, palavra8(p + 8) ^ h);
+    quint64 a = 0, b = 0;
+    if (n > 8) {
+        a = palavra8(p);
+        b = palavra8(p + n - 8);
+    } else {
+        a = palavraCurta(p, static_cast<qsizetype>(n));
+    }
+    h = mistura(a ^ 0xE7037ED1A0B428DBULL, b ^ h);
+    // Every bit of the result depends on every unit.
+    return mistura(h ^ 0x8EBC6AF09C88C6E3ULL, 0x589965CC75374CC3ULL);
 }
 
 quint64 TChavesConfirmadas::parteDe(quint64 pHash)
@@ -93,6 +119,28 @@ bool TChavesConfirmadas::contem(QStringView pTexto, Confirmacao &pConfirma) cons
 
 bool TChavesConfirmadas::insereNova(QStringView pTexto, quint64 pLocal, Confirmacao &pConfirma)
 {
+    // Most texts: the one table, a place that fits, no text kept apart. The search is the one
+    // procuraInteira makes, ending on the free slot filled here.
+    if (!m_fatias && m_qtd < kLimiarFatias && pLocal <= kMaxLocal && !m_alem) [[likely]] {
+        const quint64 h = (m_hash(pTexto) | 1);
+        if (cheia(quint64(m_qtd), m_tamInteiras))
+            cresceInteira(m_tamInteiras == 0 ? kTamanhoInicial : m_tamInteiras + m_tamInteiras / 2);
+        Inteira *const tabela = m_inteiras.get();
+        const quint32 tamanho = m_tamInteiras;
+        quint32 i = static_cast<quint32>((static_cast<u128>(h) * tamanho) >> 64);
+        for (;;) {
+            Inteira &s = tabela[i];
+            if (s.h == 0) {
+                s = Inteira{h, pLocal};
+                ++m_qtd;
+                return true;
+            }
+            if (s.h == h && pConfirma.mesmoTexto(s.local, pTexto))
+                return false;
+            if (++i == tamanho)
+                i = 0;
+        }
+    }
     if (!m_fatias && m_qtd >= kLimiarFatias)
         reparte();
     const quint64 h = (m_hash(pTexto) | 1);
@@ -165,10 +213,15 @@ qsizetype TChavesConfirmadas::bytes() const
 
 void TChavesConfirmadas::clear()
 {
+    // Nothing inserted since the last clear: the table is already empty.
+    if (m_qtd == 0)
+        return;
     m_qtd = 0;
     m_alem.reset();
     if (!m_fatias) {
-        std::fill_n(m_inteiras.get(), m_tamInteiras, Inteira{});
+        // A free slot is all zero bytes.
+        static_assert(std::is_trivially_copyable_v<Inteira>);
+        std::memset(static_cast<void *>(m_inteiras.get()), 0, sizeof(Inteira) * m_tamInteiras);
         return;
     }
     m_fatias.reset();

@@ -76,11 +76,19 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
         const __m128i baixo = _mm_cmpeq_epi8(_mm_min_epu8(v, controle), v);
         const __m128i t = _mm_sub_epi8(v, inicioFaixa);
         const __m128i faixa = _mm_cmpeq_epi8(_mm_min_epu8(t, larguraFaixa), t);
-        auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(baixo, faixa))));
+        auto separadores = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s)));
+        const auto outros = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(baixo, faixa)));
+        // Most blocks of sixteen hold separators only: none of their bytes is read again.
+        if (outros == 0) [[likely]] {
+            for (; separadores; separadores &= separadores - 1)
+                campo(q + __builtin_ctz(separadores));
+            continue;
+        }
+        auto m = separadores | outros;
         while (m) {
             const qsizetype p = q + __builtin_ctz(m);
             const char c = d[p];
-            if (c == sep) {
+            if (separadores & (m & -m)) {
                 campo(p);
             } else if (c == kCR || c == kLF) {
                 fBufwIni = ini;

@@ -12,6 +12,7 @@
 #include "util/text_routines.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tavir {
 
@@ -234,6 +235,9 @@ void TListaRegistrosObrigatorios::verificarRegistroObrigatorio(TRegistroZET *pRe
     if (m_qtdRequeridos <= 0)
         return;
     const TRegistroZET *c = pRegZET;
+    // The required items not yet passed: the walk ends after the last one, unless a critique was
+    // reported (its handlers may have changed what is required).
+    int restantes = m_qtdRequeridos;
     for (auto &p : m_itens) {
         TItemListaRegistrosObrigatorios &item = *p;
         if (!item.m_requerido)
@@ -250,8 +254,12 @@ void TListaRegistrosObrigatorios::verificarRegistroObrigatorio(TRegistroZET *pRe
                 reporta = true;
         } else if (c->Nivel == o->Nivel)
             reporta = o->Ordem() < c->Ordem();
-        if (reporta)
+        if (reporta) {
             this->reporta(item);
+            restantes = std::numeric_limits<int>::max();
+        } else if (--restantes == 0) {
+            break;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -54,6 +55,7 @@ struct CasoHash
     const char *nome;
     TChavesConfirmadas::FuncaoHash hash;
     int textos;
+    bool lugaresAlem = true; // one place in 50 beyond what a slot holds
 };
 
 } // namespace
@@ -69,6 +71,9 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
         {"três valores", &hashDeTresValores, 12000},
         {"tamanho", &hashDoTamanho, 12000},
         {"um só valor", &hashUnico, 3000},
+        // Every place in a slot: the one table's own path up to the spread, and after it.
+        {"hash do conjunto, lugares nos slots", &TChavesConfirmadas::hash, 60000, false},
+        {"três valores, lugares nos slots", &hashDeTresValores, 12000, false},
     };
     for (const CasoHash &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -86,7 +91,7 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
             // The place of every text is its index; one in 50 is kept whole beyond the slots' places.
             quint64 lugar = lugares.textos.size();
             lugares.textos.push_back(t);
-            if (i % 50 == 7) {
+            if (caso.lugaresAlem && i % 50 == 7) {
                 lugar += TChavesConfirmadas::kMaxLocal + 1;
                 lugares.textos.back() = QStringLiteral("(não é lido)");
             }
@@ -105,6 +110,21 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
         EXPECT_EQ(chaves.Count(), 0);
         EXPECT_FALSE(chaves.contem(QString(), lugares));
         EXPECT_TRUE(chaves.insereNova(QString(), 0, lugares));
+        // Cleared again (once with nothing in it), the set holds none of the earlier texts: each is
+        // new once, then found.
+        chaves.clear();
+        chaves.clear();
+        int k = 0;
+        for (const std::u16string &u : conjunto) {
+            if (++k > 600)
+                break;
+            const QString t = QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+            ASSERT_FALSE(chaves.contem(t, lugares)) << t.toStdString();
+            lugares.textos.push_back(t);
+            ASSERT_TRUE(chaves.insereNova(t, lugares.textos.size() - 1, lugares)) << t.toStdString();
+            ASSERT_FALSE(chaves.insereNova(t, lugares.textos.size() - 1, lugares)) << t.toStdString();
+        }
+        EXPECT_EQ(chaves.Count(), std::min<qsizetype>(600, static_cast<qsizetype>(conjunto.size())));
     }
 }
 

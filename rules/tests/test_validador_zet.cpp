@@ -1512,6 +1512,38 @@ TEST_F(ObrigatoriosTeste, ItensDaListaEHierarquia)
     EXPECT_THROW(TListaRegistrosObrigatorios(nullptr), TavirError);
 }
 
+// An item still waited for does not hide a later one: the walk over the required items reaches
+// the one the current record makes overdue.
+TEST_F(ObrigatoriosTeste, ItemAindaEsperadoNaoEncobreOsSeguintes)
+{
+    valida({abertura()});
+    TListaRegistrosObrigatorios lista(&v);
+    lista.inicializaLista();
+    lista.add(s("C020"), s("0150"));
+    TItemListaRegistrosObrigatorios *h = lista.getTItemByKey(s("H020"), s("H030"));
+    TItemListaRegistrosObrigatorios *c = lista.getTItemByKey(s("C020"), s("0150"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(c, nullptr);
+    int ih = -1, ic = -1;
+    for (int i = 0; i < lista.Count(); ++i) {
+        ih = lista.getItem(i) == h ? i : ih;
+        ic = lista.getItem(i) == c ? i : ic;
+    }
+    ASSERT_LT(ih, ic); // the H020 item comes first
+    h->setRequerido(true);
+    c->setRequerido(true);
+    const int antes = v.Criticas()->Count();
+    // At a C030 line H030 may still come; 0150 can come no more.
+    lista.verificarRegistroObrigatorio(registro("C030"));
+    EXPECT_TRUE(h->Requerido());
+    EXPECT_FALSE(c->Requerido());
+    EXPECT_EQ(v.Criticas()->Count(), antes + 1);
+    // Once H030 is read nothing is waited for, and nothing more is reported.
+    lista.verificarRegistroObrigatorio(registro("H030"));
+    EXPECT_FALSE(h->Requerido());
+    EXPECT_EQ(v.Criticas()->Count(), antes + 1);
+}
+
 TEST_F(ObrigatoriosTeste, RegraDeObrigacaoSemValorLogicoEncerraAValidacao)
 {
     ctx.traduzExpressoes_NomeParaCodigo(false);
