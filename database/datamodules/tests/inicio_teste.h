@@ -59,9 +59,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
         instalaContexto(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO) + QStringLiteral("/contexto.rgv"));
         ASSERT_TRUE(test::instalaBibliotecas(pastas.instalacao));
-        TContextoZET ctx;
-        ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
-        test::criaBancoVazio(modelo(), layoutTables(ctx.Tabelas()));
+        test::criaBancoVazioDasRegras(modelo(), pastas.instalacao + QStringLiteral("/RegrasValidacao"));
     }
 
     void TearDown() override { dm.reset(); }
