@@ -94,9 +94,12 @@ protected:
     //! "TABLE=n" for each counted table: the period's rows in it.
     QStringList linhasPorTabela(int m)
     {
+        // One attachment for all the tables: an attachment costs more than the count.
+        FbAttachment a;
+        anexa(a);
         QStringList out;
         for (const QString &t : tabelasContadas())
-            out.append(t + QLatin1Char('=') + coluna(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t).arg(m)).value(0));
+            out.append(t + QLatin1Char('=') + colunaEm(a, QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t).arg(m)).value(0));
         return out;
     }
 
