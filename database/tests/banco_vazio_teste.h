@@ -10,9 +10,11 @@
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
 #include "database/schema.h"
+#include "layout/contexto_zet.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -24,18 +26,16 @@
 
 namespace tavir::test {
 
-//! Puts at `arquivo` a copy of the database `faz` makes from `script` (`faz` is given the path to
-//! make it at), making it only when no build of this library has made it yet.
-inline void copiaBancoGuardado(const QString &arquivo, const QString &tipo, const QStringList &script,
-                               const std::function<void(const QString &)> &faz)
+//! The build of the database library, which the names of the cached databases begin with.
+inline QString construcaoBancoGuardado()
 {
-    const QString cache = qEnvironmentVariable("TAVIR_CACHE_BANCOS");
-    if (cache.isEmpty()) {
-        faz(arquivo);
-        return;
-    }
-    if (QFileInfo::exists(arquivo))
-        throw EDatabaseError(QStringLiteral("A base de dados \"%1\" já existe.").arg(arquivo), tipo);
+    return QString::number(QFileInfo(QStringLiteral(TAVIR_BIBLIOTECA_BANCO)).lastModified().toMSecsSinceEpoch());
+}
+
+//! The name in the cache of the database made from `script`: the build of the database library
+//! and a digest of the script.
+inline QString nomeBancoGuardado(const QString &tipo, const QStringList &script)
+{
     QCryptographicHash digest(QCryptographicHash::Sha256);
     digest.addData(tipo.toUtf8());
     digest.addData(QByteArray::number(DatabaseSchema::Versao) + '.' + QByteArray::number(DatabaseSchema::ReleaseVersao));
@@ -43,10 +43,18 @@ inline void copiaBancoGuardado(const QString &arquivo, const QString &tipo, cons
         digest.addData(comando.toUtf8());
         digest.addData(QByteArrayView("\n;\n"));
     }
-    const QString construcao =
-        QString::number(QFileInfo(QStringLiteral(TAVIR_BIBLIOTECA_BANCO)).lastModified().toMSecsSinceEpoch());
-    const QString nome = construcao + QLatin1Char('_') + QString::fromLatin1(digest.result().toHex().left(24)) +
-                         QStringLiteral(".fdb");
+    return construcaoBancoGuardado() + QLatin1Char('_') + QString::fromLatin1(digest.result().toHex().left(24)) + QStringLiteral(".fdb");
+}
+
+//! Puts at `arquivo` a copy of the cached database `nome` (see nomeBancoGuardado), which `faz`
+//! makes (it is given the path to make it at) when no build of this library has made it yet.
+inline void copiaBancoGuardadoNomeado(const QString &arquivo, const QString &tipo, const QString &nome,
+                                      const std::function<void(const QString &)> &faz)
+{
+    const QString cache = qEnvironmentVariable("TAVIR_CACHE_BANCOS");
+    if (QFileInfo::exists(arquivo))
+        throw EDatabaseError(QStringLiteral("A base de dados \"%1\" já existe.").arg(arquivo), tipo);
+    const QString construcao = construcaoBancoGuardado();
     QDir().mkpath(cache);
     const QString modelo = cache + QLatin1Char('/') + nome;
     {
@@ -76,11 +84,74 @@ inline void copiaBancoGuardado(const QString &arquivo, const QString &tipo, cons
                                        QFileDevice::WriteGroup);
 }
 
+//! Puts at `arquivo` a copy of the database `faz` makes from `script` (`faz` is given the path to
+//! make it at), making it only when no build of this library has made it yet.
+inline void copiaBancoGuardado(const QString &arquivo, const QString &tipo, const QStringList &script,
+                               const std::function<void(const QString &)> &faz)
+{
+    if (qEnvironmentVariableIsEmpty("TAVIR_CACHE_BANCOS")) {
+        faz(arquivo);
+        return;
+    }
+    copiaBancoGuardadoNomeado(arquivo, tipo, nomeBancoGuardado(tipo, script), faz);
+}
+
 //! The program's empty database of a layout, as the installation's template holds it.
 inline void criaBancoVazio(const QString &arquivo, const std::vector<LayoutTable> &layout)
 {
     copiaBancoGuardado(arquivo, QStringLiteral("base de dados vazia"), DatabaseSchema::creationScript(layout),
                        [&](const QString &destino) { DatabaseSchema::createEmptyDatabase(destino, layout); });
+}
+
+//! The program's empty database of the layout of the rules installed in `pastaRegras`. Which
+//! cached database those rules make is noted per build of this test program, so the rules are
+//! read only by the first test that needs them: reading them takes longer than the copy.
+inline void criaBancoVazioDasRegras(const QString &arquivo, const QString &pastaRegras)
+{
+    const auto layout = [&pastaRegras] {
+        TContextoZET ctx;
+        if (!ctx.carregarContextoTxt(pastaRegras))
+            throw EDatabaseError(QStringLiteral("As regras de \"%1\" não carregam.").arg(pastaRegras), QString());
+        return layoutTables(ctx.Tabelas());
+    };
+    const QString cache = qEnvironmentVariable("TAVIR_CACHE_BANCOS");
+    if (cache.isEmpty()) {
+        criaBancoVazio(arquivo, layout());
+        return;
+    }
+    const QString tipo = QStringLiteral("base de dados vazia");
+    QFile regras(TContextoZET::arquivoContexto(pastaRegras));
+    if (!regras.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Não foi possível ler \"%1\".").arg(regras.fileName()), tipo);
+    const QFileInfo programa(QCoreApplication::applicationFilePath());
+    const QByteArray construcao = QByteArray::number(programa.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(programa.size())
+                                  + ' ' + construcaoBancoGuardado().toLatin1();
+    const QString pastaNotas = cache + QStringLiteral("/esquemas");
+    QDir().mkpath(pastaNotas);
+    const QString nota = pastaNotas + QLatin1Char('/') + programa.fileName() + QLatin1Char('_') +
+                         QString::fromLatin1(QCryptographicHash::hash(regras.readAll(), QCryptographicHash::Sha256).toHex().left(24));
+    QString nome;
+    {
+        QFile f(nota);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> linhas = f.readAll().split('\n');
+            if (linhas.size() >= 2 && linhas[0] == construcao)
+                nome = QString::fromUtf8(linhas[1]);
+        }
+    }
+    if (nome.isEmpty()) {
+        const std::vector<LayoutTable> tabelas = layout();
+        nome = nomeBancoGuardado(tipo, DatabaseSchema::creationScript(tabelas));
+        // Written whole under another name and renamed, so a reader never sees half of it.
+        QFile f(nota + QStringLiteral(".") + QString::number(QCoreApplication::applicationPid()));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(construcao + '\n' + nome.toUtf8() + '\n');
+            f.close();
+            QFile::remove(nota);
+            f.rename(nota);
+        }
+    }
+    copiaBancoGuardadoNomeado(arquivo, tipo, nome, [&](const QString &destino) { DatabaseSchema::createEmptyDatabase(destino, layout()); });
 }
 
 //! A database holding only the layout's tables (no fixed tables, no version rows).

@@ -78,6 +78,7 @@ public:
     const TPastasPrograma &folders() const { return pastas; }
     using Inicio::anexa;
     using Inicio::coluna;
+    using Inicio::colunaEm;
     using Inicio::executa;
     using Inicio::contextoVariante;
 
@@ -234,9 +235,16 @@ protected:
     //! The columns of a table, in order.
     static QStringList colunas(const QString &tabela)
     {
-        return ambiente->coluna(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = '%1' "
-                                               "order by rdb$field_position")
-                                    .arg(tabela));
+        FbAttachment a;
+        ambiente->anexa(a);
+        return colunasEm(a, tabela);
+    }
+    //! The same over an open attachment.
+    static QStringList colunasEm(FbAttachment &a, const QString &tabela)
+    {
+        return AmbienteGeracao::colunaEm(a, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = '%1' "
+                                                           "order by rdb$field_position")
+                                                .arg(tabela));
     }
     //! An INSERT that copies the rows the condition selects, with some columns replaced by
     //! expressions.

@@ -20,10 +20,12 @@ protected:
     void SetUp() override
     {
         Inicio::SetUp();
-        ASSERT_TRUE(inicia());
-        dm.reset();
-        completaEsquema(tabelasDoMotor());
-        completaEsquema({
+        if (HasFatalFailure())
+            return;
+        // The first start, the engine's tables and the taxpayer are made once per build of the
+        // test program and copied: the tests of this fixture look at the start that follows.
+        const QStringList doMotor = tabelasDoMotor();
+        const QStringList comandos = {
             // The identification columns of the authority's layout that the test layout does not carry.
             QStringLiteral("alter table T101_IDENTIFICACAO add T101_PRF_ISS smallint, add T101_PRF_ICMS smallint, "
                            "add T101_PRF_RIDF smallint, add T101_PRF_RUDF smallint, add T101_PRF_LMC smallint, "
@@ -39,6 +41,12 @@ protected:
             QStringLiteral("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL, COD_BF_ICMS, PRF_ICMS, "
                            "PRF_ISS, PRF_RIDF, PRF_LMC, PRF_RV, PRF_RUDF, PRF_RI) values "
                            "(1001, 1, 'f', '2024-03-01', '2024-03-31', 0, 2, 9, 1, 1, 1, 1, 1)"),
+        };
+        preparaDadosGuardados(QStringLiteral("periodo"), (doMotor + comandos).join(QStringLiteral("\n;\n")).toUtf8(), [&] {
+            ASSERT_TRUE(inicia());
+            dm.reset();
+            completaEsquema(doMotor);
+            completaEsquema(comandos);
         });
         ASSERT_TRUE(inicia());
         // The identification dataset reads the columns the test layout does not carry.
@@ -86,9 +94,12 @@ protected:
     //! "TABLE=n" for each counted table: the period's rows in it.
     QStringList linhasPorTabela(int m)
     {
+        // One attachment for all the tables: an attachment costs more than the count.
+        FbAttachment a;
+        anexa(a);
         QStringList out;
         for (const QString &t : tabelasContadas())
-            out.append(t + QLatin1Char('=') + coluna(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t).arg(m)).value(0));
+            out.append(t + QLatin1Char('=') + colunaEm(a, QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t).arg(m)).value(0));
         return out;
     }
 

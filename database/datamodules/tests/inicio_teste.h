@@ -14,9 +14,14 @@
 #include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -25,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,9 +59,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
         instalaContexto(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO) + QStringLiteral("/contexto.rgv"));
         ASSERT_TRUE(test::instalaBibliotecas(pastas.instalacao));
-        TContextoZET ctx;
-        ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
-        test::criaBancoVazio(modelo(), layoutTables(ctx.Tabelas()));
+        test::criaBancoVazioDasRegras(modelo(), pastas.instalacao + QStringLiteral("/RegrasValidacao"));
     }
 
     void TearDown() override { dm.reset(); }
@@ -96,14 +100,13 @@ protected:
 
     //! A contexto.rgv of the test layout with other values of its configuration parameters
     //! (id → value), built with the project's own tool; pAjuste may change the layout's XML files
-    //! (in the folder it is given) before the build.
+    //! (in the folder it is given) before the build. The tool's output is made once per build for
+    //! the same XML files and copied.
     QString contextoVariante(const std::vector<std::pair<int, QString>> &parametros,
                              const std::function<void(const QString &pPastaXml)> &pAjuste = {})
     {
         const QString base = raiz + QStringLiteral("/variante");
         QDir().mkpath(base + QStringLiteral("/xml"));
-        QDir().mkpath(base + QStringLiteral("/plano"));
-        QDir().mkpath(base + QStringLiteral("/cifrado"));
         const QDir fontes(QStringLiteral(TAVIR_LAYOUT_TESTE_XML));
         for (const QString &nome : fontes.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
             QFile::remove(base + QStringLiteral("/xml/") + nome);
@@ -122,15 +125,110 @@ protected:
         escreveArquivo(base + QStringLiteral("/xml/configuracao.xml"), xml);
         if (pAjuste)
             pAjuste(base + QStringLiteral("/xml"));
-        QProcess gera;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(QStringLiteral(TAVIR_GERA_CONTEXTO)).absolutePath());
-        gera.setProcessEnvironment(env);
-        gera.start(QStringLiteral(TAVIR_GERA_CONTEXTO),
-                   {base + QStringLiteral("/xml"), base + QStringLiteral("/plano"), base + QStringLiteral("/cifrado")});
-        EXPECT_TRUE(gera.waitForFinished(120000));
-        EXPECT_EQ(gera.exitCode(), 0) << gera.readAllStandardError().constData();
+        // What the tool compiles and the tool itself name the output.
+        QCryptographicHash entradas(QCryptographicHash::Sha256);
+        const QFileInfo ferramenta(QStringLiteral(TAVIR_GERA_CONTEXTO));
+        entradas.addData(QByteArray::number(ferramenta.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(ferramenta.size()));
+        for (const QString &nome : QDir(base + QStringLiteral("/xml")).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+            QFile x(base + QStringLiteral("/xml/") + nome);
+            x.open(QIODevice::ReadOnly);
+            entradas.addData(nome.toUtf8() + '\0');
+            entradas.addData(x.readAll());
+        }
+        const QString digesto = QString::fromLatin1(entradas.result().toHex().left(24));
+        // One family for each set of XML files, so the variants of parallel tests don't remove each other's.
+        copiaPastaGuardada(QStringLiteral("contexto_variante_") + digesto, digesto, base, [&base](const QString &destino) {
+            QDir().mkpath(destino + QStringLiteral("/plano"));
+            QDir().mkpath(destino + QStringLiteral("/cifrado"));
+            QProcess gera;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(QStringLiteral(TAVIR_GERA_CONTEXTO)).absolutePath());
+            gera.setProcessEnvironment(env);
+            gera.start(QStringLiteral(TAVIR_GERA_CONTEXTO),
+                       {base + QStringLiteral("/xml"), destino + QStringLiteral("/plano"), destino + QStringLiteral("/cifrado")});
+            const bool terminou = gera.waitForFinished(120000);
+            EXPECT_TRUE(terminou);
+            EXPECT_EQ(gera.exitCode(), 0) << gera.readAllStandardError().constData();
+            // A failed build is not kept for the other tests.
+            if (!terminou || gera.exitStatus() != QProcess::NormalExit || gera.exitCode() != 0)
+                throw std::runtime_error("gera_contexto falhou");
+        });
         return base + QStringLiteral("/cifrado/contexto.rgv");
+    }
+
+    //! Leaves in the data folder what `faz` (a fixture's first start of the data module and the
+    //! tables it adds) leaves there, with the messages and questions it recorded. It runs once
+    //! per build of this test program for the same installation and `receita` (what `faz` runs);
+    //! the other cases get a copy of its folder. For fixtures whose tests don't look at that start.
+    void preparaDadosGuardados(const QString &familia, const QByteArray &receita, const std::function<void()> &faz)
+    {
+        const QString nomeNota = QStringLiteral("/.inicio_guardado.json");
+        QCryptographicHash versao(QCryptographicHash::Sha256);
+        const auto carimbo = [&versao](const QString &arquivo) {
+            const QFileInfo i(arquivo);
+            versao.addData(arquivo.toUtf8() + ' ' + QByteArray::number(i.lastModified().toMSecsSinceEpoch()) + ' ' +
+                           QByteArray::number(i.size()) + '\n');
+        };
+        // The program that starts the module, the library that makes the template, the libraries
+        // whose versions the start reads, the rules and the template it starts from.
+        carimbo(QCoreApplication::applicationFilePath());
+        carimbo(QStringLiteral(TAVIR_BIBLIOTECA_BANCO));
+        for (const QString &b : test::bibliotecasConstruidas())
+            carimbo(b);
+        {
+            QFile regras(pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv"));
+            if (!regras.open(QIODevice::ReadOnly))
+                throw std::runtime_error("sem regras instaladas");
+            versao.addData(regras.readAll());
+        }
+        versao.addData(QByteArray::number(QFileInfo(modelo()).size()) + '\n');
+        versao.addData(receita);
+        copiaPastaGuardada(QStringLiteral("dados_") + QCoreApplication::applicationName() + QLatin1Char('_') + familia,
+                           QString::fromLatin1(versao.result().toHex().left(24)), pastas.dados, [&](const QString &destino) {
+                               // Made in the folder it is kept in: the module is gone before it is copied.
+                               const QString propria = pastas.dados;
+                               pastas.dados = destino;
+                               mensagens.clear();
+                               perguntas.clear();
+                               faz();
+                               dm.reset();
+                               pastas.dados = propria;
+                               if (::testing::Test::HasFailure())
+                                   throw std::runtime_error("o início guardado falhou");
+                               QJsonArray ms, ps;
+                               for (const auto &[t, texto] : mensagens)
+                                   ms.append(QJsonArray{int(t), texto});
+                               for (const QString &p : std::as_const(perguntas))
+                                   ps.append(p);
+                               QFile nota(destino + nomeNota);
+                               if (!nota.open(QIODevice::WriteOnly))
+                                   throw std::runtime_error("não foi possível gravar a nota do início guardado");
+                               nota.write(QJsonDocument(QJsonObject{{QStringLiteral("origem"), destino},
+                                                                    {QStringLiteral("mensagens"), ms},
+                                                                    {QStringLiteral("perguntas"), ps}})
+                                              .toJson());
+                           });
+        QFile nota(pastas.dados + nomeNota);
+        if (!nota.open(QIODevice::ReadOnly))
+            throw std::runtime_error("o início guardado não tem nota");
+        const QJsonObject o = QJsonDocument::fromJson(nota.readAll()).object();
+        nota.close();
+        nota.remove();
+        // The texts and the settings name the folder the copy was made in.
+        const QString origem = o.value(QStringLiteral("origem")).toString();
+        const auto aqui = [&](QString texto) { return texto.replace(origem, pastas.dados); };
+        mensagens.clear();
+        perguntas.clear();
+        for (const QJsonValue v : o.value(QStringLiteral("mensagens")).toArray())
+            mensagens.emplace_back(TTipoMensagem(v.toArray().at(0).toInt()), aqui(v.toArray().at(1).toString()));
+        for (const QJsonValue v : o.value(QStringLiteral("perguntas")).toArray())
+            perguntas.append(aqui(v.toString()));
+        QFile config(ini());
+        if (origem != pastas.dados && config.open(QIODevice::ReadOnly)) {
+            const QString texto = QString::fromUtf8(config.readAll());
+            config.close();
+            escreveArquivo(ini(), aqui(texto).toUtf8());
+        }
     }
 
     //! Starts a main data module over the folders; its messages go to `mensagens`.

@@ -28,17 +28,27 @@ protected:
     //! The rows of the period in a table, every column as text, in key order.
     static QStringList linhas(const char *id, int m)
     {
+        FbAttachment a;
+        ambiente->anexa(a);
+        return linhasEm(a, id, m);
+    }
+    //! The same over an open attachment.
+    static QStringList linhasEm(FbAttachment &a, const char *id, int m)
+    {
         const QString t = tabela(id);
-        const QStringList cs = colunas(t);
+        const QStringList cs = colunasEm(a, t);
         QStringList exprs;
         for (const QString &c : cs)
             exprs << QStringLiteral("coalesce(cast(%1 as varchar(200)), '~')").arg(c);
-        return ambiente->coluna(QStringLiteral("select %1 from %2 where T000_MOVIMENTO = %3 order by 1")
-                                    .arg(exprs.join(QStringLiteral(" || '|' || ")), t, m_(m)));
+        return AmbienteGeracao::colunaEm(a, QStringLiteral("select %1 from %2 where T000_MOVIMENTO = %3 order by 1")
+                                                .arg(exprs.join(QStringLiteral(" || '|' || ")), t, m_(m)));
     }
     //! Every table of blocks E, G, H and 8 and the period row, for a run that must change nothing.
     static std::map<QString, QStringList> retrato(int m)
     {
+        // One attachment for every table: one of its own for each query took most of a case's time.
+        FbAttachment a;
+        ambiente->anexa(a);
         std::map<QString, QStringList> out;
         TTabelas &ts = dm().Contexto()->Tabelas();
         for (int i = 0; i < ts.Count(); ++i) {
@@ -46,10 +56,10 @@ protected:
             const TRegistroZET *r = t ? t->getRegistro(0) : nullptr;
             if (!r || !QStringLiteral("EGH8").contains(r->Id().at(0)))
                 continue;
-            out[t->NomeCompleto().toUpper()] = linhas(r->Id().toUtf8().constData(), m);
+            out[t->NomeCompleto().toUpper()] = linhasEm(a, r->Id().toUtf8().constData(), m);
         }
         out[QStringLiteral("MOVIMENTO")] =
-            ambiente->coluna(QStringLiteral("select EXEC_CA from MOVIMENTO where MOVIMENTO = %1").arg(m));
+            AmbienteGeracao::colunaEm(a, QStringLiteral("select EXEC_CA from MOVIMENTO where MOVIMENTO = %1").arg(m));
         return out;
     }
     //! Runs the engine over the open period.
