@@ -4,7 +4,6 @@
 #include "rules/exp_fzs.h"
 
 #include "layout/campo_zet.h"
-#include "layout/condicao.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "rules/avaliacao_p.h"
@@ -175,8 +174,9 @@ QString linhaAtual(const TExpFz &no)
 namespace {
 
 // How every list of the process evaluates, and who watches (tests).
-// TAVIR_AVALIACAO_POR_NOS set: each node's own evaluation, the reference (tests, measurements).
-std::atomic<bool> porPrograma{qEnvironmentVariableIsEmpty("TAVIR_AVALIACAO_POR_NOS")};
+// Each node's own evaluation unless TAVIR_AVALIACAO_POR_PROGRAMA is set (tests, measurements): the
+// evaluation by kinds gives the same values but costs more instructions on the test layout's files.
+std::atomic<bool> porPrograma{!qEnvironmentVariableIsEmpty("TAVIR_AVALIACAO_POR_PROGRAMA")};
 std::atomic<bool> temObservador{false};
 TObservadorAvaliacao observador;
 
@@ -216,7 +216,10 @@ const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
     fRegistraMensagens = true;
     fCampo = pCampo;
     fRegra = pRegra;
-    const TValor &valor = avaliacaoPorPrograma() ? TProgramaFz::valor(*this, pIndExp) : getItem(pIndExp)->valorAtual();
+    const bool programa = avaliacaoPorPrograma();
+    if (programa && m_tiposPrograma.size() != m_lista.size()) [[unlikely]]
+        TProgramaFz::preparaTipos(*this);
+    const TValor &valor = programa ? TProgramaFz::valor(*this, pIndExp) : getItem(pIndExp)->valorAtual();
     if (temObservador.load(std::memory_order_relaxed)) [[unlikely]]
         observador(*this, pIndExp, pCampo, pRegra, valor, m_mensagensErro, m_regrasErro);
     return valor;
@@ -532,7 +535,9 @@ void TExpFz_Tdv::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::divi
 
 namespace {
 
-// The kinds TProgramaFz computes itself; tpNo: the node computes its value.
+// The kinds TProgramaFz computes itself; tpNo: the node computes its value, and its operands with
+// it. A factor stays with its node: the messages its expression records must come before it looks
+// at their count; so does $, whose node reads its two operands in an order of the compiler's.
 enum TipoPrograma : std::uint8_t {
     tpNo,
     tpCampo,
@@ -545,12 +550,11 @@ enum TipoPrograma : std::uint8_t {
     tpRlt,
     tpRge,
     tpRle,
-    tpDoisOperandos, // both operands, left then right, then the node (IN, NOT IN, $)
+    tpDoisOperandos, // both operands, left then right, then the node (IN, NOT IN)
     tpEadn,
     tpEsb,
     tpTmu,
     tpTdv,
-    tpFator,
     tpIif,
     tpCase,
     tpSubstr,
@@ -572,14 +576,12 @@ std::uint8_t tipoPrograma(int pCodigo)
     case 12: return tpRle;
     case 13: return tpRne;
     case 14:
-    case 15:
-    case 17: return tpDoisOperandos;
+    case 15: return tpDoisOperandos;
     case 18: return tpEadn;
     case 19: return tpEsb;
     case 21: return tpTmu;
     case 22: return tpTdv;
     case 24: return tpCampo;
-    case 34: return tpFator;
     case 35: return tpIif;
     case 36: return tpCase;
     case 39: return tpSubstr;
@@ -591,19 +593,16 @@ std::uint8_t tipoPrograma(int pCodigo)
 
 } // namespace
 
-const TValor &TProgramaFz::valor(TExpFzs &l, int i)
+void TProgramaFz::preparaTipos(TExpFzs &l)
 {
-    if (static_cast<size_t>(i) >= l.m_lista.size())
-        l.foraDaLista(i);
-    if (l.m_tiposPrograma.size() != l.m_lista.size()) [[unlikely]] {
-        l.m_tiposPrograma.clear();
-        for (const auto &no : l.m_lista)
-            l.m_tiposPrograma.push_back(tipoPrograma(no->codigo()));
-    }
-    TExpFz *const no = l.m_lista[static_cast<size_t>(i)].get();
+    l.m_tiposPrograma.clear();
+    for (const auto &no : l.m_lista)
+        l.m_tiposPrograma.push_back(tipoPrograma(no->codigo()));
+}
+
+const TValor &TProgramaFz::calcula(TExpFzs &l, TExpFz *no, int i)
+{
     TValor &v = no->fValor;
-    if (!v.Tipo.isNull())
-        return v;
     const std::uint8_t tipo = l.m_tiposPrograma[static_cast<size_t>(i)];
     if (tipo == tpNo)
         return no->valorAtual();
@@ -665,13 +664,6 @@ const TValor &TProgramaFz::valor(TExpFzs &l, int i)
             static constexpr Operacao kOperacoes[] = {Operacao::soma, Operacao::subtracao, Operacao::produto,
                                                       Operacao::divisao};
             calculaAritmetica(l, kOperacoes[tipo - tpEadn], v, e, d, nullptr);
-            break;
-        }
-        case tpFator: {
-            // The factor's expression first; the node then reads it cached and writes the messages.
-            if (l.fRegra)
-                valor(l, l.fRegra->getItem(static_cast<const TExpFz_Fator_Factor *>(no)->fIndFactor)->RegraFatorFz);
-            no->avaliar(v);
             break;
         }
         case tpIif: {

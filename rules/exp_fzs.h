@@ -460,6 +460,13 @@ class TProgramaFz
 public:
     //! The value of node i, computed when none is cached; raises EListError outside the list.
     static const TValor &valor(TExpFzs &pLista, int i);
+
+private:
+    //! The kinds of the list's nodes, gathered again when the list changed.
+    static void preparaTipos(TExpFzs &pLista);
+    //! Computes the value of node i, which has none cached.
+    static const TValor &calcula(TExpFzs &pLista, TExpFz *pNo, int i);
+    friend class TExpFzs;
 };
 
 //! One evaluation seen by TExpFzs's observer: the list, the root, the field and rule it ran for,
@@ -525,8 +532,9 @@ public:
     //! Writes the node list.
     void saveTxt(TContextoEnumerator &pCtxEnu) const;
 
-    //! Whether execute evaluates through TProgramaFz (the default) or through each node's own
-    //! evaluation (the reference the comparison tests hold it to). For every list of the process.
+    //! Whether execute evaluates through TProgramaFz or through each node's own evaluation (the
+    //! default, and the reference the comparison tests hold the other to). For every list of the
+    //! process.
     static void defineAvaliacaoPorPrograma(bool pPrograma);
     static bool avaliacaoPorPrograma();
     //! Called after every execute of every list of the process, or nothing when empty (tests).
@@ -579,6 +587,17 @@ private:
     QStringList m_mensagensErro;
     QStringList m_regrasErro;
 };
+
+inline const TValor &TProgramaFz::valor(TExpFzs &pLista, int i)
+{
+    // Read in place where an operand is read: a cached value costs no call.
+    if (static_cast<size_t>(i) >= pLista.m_lista.size()) [[unlikely]]
+        pLista.foraDaLista(i);
+    TExpFz *const no = pLista.m_lista[static_cast<size_t>(i)].get();
+    if (!no->fValor.Tipo.isNull())
+        return no->fValor;
+    return calcula(pLista, no, i);
+}
 
 //! The empty node of a node code read from the layout file (TExpFz for an unknown code).
 std::unique_ptr<TExpFz> fabricaNo(int pCodigo, TExpFzs *pOwner);

@@ -96,6 +96,7 @@ Execucao valida(const QStringList &pLinhas, bool pPrograma)
     Execucao e;
     std::unique_ptr<TContextoZET> ctx = novoContexto();
     TValidadorZET v;
+    const bool anterior = TExpFzs::avaliacaoPorPrograma();
     TExpFzs::defineAvaliacaoPorPrograma(pPrograma);
     TExpFzs::defineObservador([&](const TExpFzs &lista, int raiz, const TCampoZET *campo, const TRegra *regra,
                                   const TValor &valor, const QStringList &mensagens, const QStringList &regras) {
@@ -116,7 +117,7 @@ Execucao valida(const QStringList &pLinhas, bool pPrograma)
     ctx->ArquivoValidar = QStringLiteral("registros.txt");
     e.valido = v.validarArquivo(ctx.get(), pLinhas);
     TExpFzs::defineObservador({});
-    TExpFzs::defineAvaliacaoPorPrograma(true);
+    TExpFzs::defineAvaliacaoPorPrograma(anterior);
     for (int i = 0; i < v.Criticas()->Count(); ++i) {
         const TCritica *c = v.Criticas()->getItem(i);
         e.criticas << QStringLiteral("%1 %2.%3: %4 | %5")
