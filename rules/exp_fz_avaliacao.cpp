@@ -173,11 +173,12 @@ QString linhaAtual(const TExpFz &no)
 
 namespace {
 
-// How every list of the process evaluates, and who watches (tests).
-// Each node's own evaluation unless TAVIR_AVALIACAO_POR_PROGRAMA is set (tests, measurements): the
-// evaluation by kinds gives the same values but costs more instructions on the test layout's files.
-std::atomic<bool> porPrograma{!qEnvironmentVariableIsEmpty("TAVIR_AVALIACAO_POR_PROGRAMA")};
-std::atomic<bool> temObservador{false};
+// How every list of the process evaluates, and who watches (tests). Each node's own evaluation
+// unless TAVIR_AVALIACAO_POR_PROGRAMA is set (tests, measurements): the evaluation by kinds gives the
+// same values but costs more instructions on the test layout's files.
+constexpr unsigned kPorPrograma = 1;
+constexpr unsigned kObservado = 2;
+std::atomic<unsigned> modoAvaliacao{qEnvironmentVariableIsEmpty("TAVIR_AVALIACAO_POR_PROGRAMA") ? 0u : kPorPrograma};
 TObservadorAvaliacao observador;
 
 } // namespace
@@ -216,24 +217,35 @@ const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
     fRegistraMensagens = true;
     fCampo = pCampo;
     fRegra = pRegra;
-    const bool programa = avaliacaoPorPrograma();
+    // The usual evaluation answers with one look at the mode.
+    const unsigned modo = modoAvaliacao.load(std::memory_order_relaxed);
+    if (modo == 0) [[likely]]
+        return getItem(pIndExp)->valorAtual();
+    const bool programa = (modo & kPorPrograma) != 0;
     if (programa && m_tiposPrograma.size() != m_lista.size()) [[unlikely]]
         TProgramaFz::preparaTipos(*this);
     const TValor &valor = programa ? TProgramaFz::valor(*this, pIndExp) : getItem(pIndExp)->valorAtual();
-    if (temObservador.load(std::memory_order_relaxed)) [[unlikely]]
+    if (modo & kObservado)
         observador(*this, pIndExp, pCampo, pRegra, valor, m_mensagensErro, m_regrasErro);
     return valor;
 }
 
-void TExpFzs::defineAvaliacaoPorPrograma(bool pPrograma) { porPrograma.store(pPrograma, std::memory_order_relaxed); }
+void TExpFzs::defineAvaliacaoPorPrograma(bool pPrograma)
+{
+    if (pPrograma)
+        modoAvaliacao.fetch_or(kPorPrograma);
+    else
+        modoAvaliacao.fetch_and(~kPorPrograma);
+}
 
-bool TExpFzs::avaliacaoPorPrograma() { return porPrograma.load(std::memory_order_relaxed); }
+bool TExpFzs::avaliacaoPorPrograma() { return (modoAvaliacao.load(std::memory_order_relaxed) & kPorPrograma) != 0; }
 
 void TExpFzs::defineObservador(TObservadorAvaliacao pObservador)
 {
-    temObservador.store(false);
+    modoAvaliacao.fetch_and(~kObservado);
     observador = std::move(pObservador);
-    temObservador.store(static_cast<bool>(observador));
+    if (observador)
+        modoAvaliacao.fetch_or(kObservado);
 }
 
 // --- Field reference -------------------------------------------------------------------------
