@@ -67,17 +67,7 @@ struct Execucao
     bool valido = false;
 };
 
-std::unique_ptr<TContextoZET> novoContexto()
-{
-    auto ctx = std::make_unique<TContextoZET>();
-    if (!ctx->carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)))
-        ADD_FAILURE() << "contexto.rgv do leiaute de teste não carregou";
-    TDadosAplicacao &d = ctx->DadosAplicacao();
-    d.TipoValidacao = QLatin1Char('V');
-    d.Obrigatoriedade = QLatin1Char('D');
-    d.PerfilValidacao = QLatin1Char('A');
-    return ctx;
-}
+std::unique_ptr<TContextoZET> novoContexto() { return test::contextoDoLeiauteDeTeste(); }
 
 // The record list's owner named by the record whose list it is.
 QString nomeDaLista(const TContextoZET &ctx, const TExpFzs &lista)
