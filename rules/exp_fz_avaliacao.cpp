@@ -174,11 +174,11 @@ QString linhaAtual(const TExpFz &no)
 namespace {
 
 // How every list of the process evaluates, and who watches (tests). Each node's own evaluation
-// unless TAVIR_AVALIACAO_POR_PROGRAMA is set (tests, measurements): the evaluation by kinds gives the
-// same values but costs more instructions on the test layout's files.
+// unless a test asks for the evaluation by kinds, which gives the same values but costs more
+// instructions on the test layout's files.
 constexpr unsigned kPorPrograma = 1;
 constexpr unsigned kObservado = 2;
-std::atomic<unsigned> modoAvaliacao{qEnvironmentVariableIsEmpty("TAVIR_AVALIACAO_POR_PROGRAMA") ? 0u : kPorPrograma};
+std::atomic<unsigned> modoAvaliacao{0u};
 TObservadorAvaliacao observador;
 
 } // namespace
