@@ -8,6 +8,7 @@
 #include "layout/registro_zet.h"
 #include "rules/avaliacao_p.h"
 #include "rules/exp_fz_avaliacao_p.h"
+#include "rules/exp_fz_funcoes.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/rt_contexto.h"
 #include "rules/servicos_validador.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -169,6 +171,18 @@ QString linhaAtual(const TExpFz &no)
 
 // --- TExpFzs ---------------------------------------------------------------------------------
 
+namespace {
+
+// How every list of the process evaluates, and who watches (tests). Each node's own evaluation
+// unless a test asks for the evaluation by kinds, which gives the same values but costs more
+// instructions on the test layout's files.
+constexpr unsigned kPorPrograma = 1;
+constexpr unsigned kObservado = 2;
+std::atomic<unsigned> modoAvaliacao{0u};
+TObservadorAvaliacao observador;
+
+} // namespace
+
 TCampoZET *TExpFzs::getCampoContexto(int pIndiceCampo) const
 {
     if (!m_owner)
@@ -203,7 +217,35 @@ const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
     fRegistraMensagens = true;
     fCampo = pCampo;
     fRegra = pRegra;
-    return getItem(pIndExp)->valorAtual();
+    // The usual evaluation answers with one look at the mode.
+    const unsigned modo = modoAvaliacao.load(std::memory_order_relaxed);
+    if (modo == 0) [[likely]]
+        return getItem(pIndExp)->valorAtual();
+    const bool programa = (modo & kPorPrograma) != 0;
+    if (programa && m_tiposPrograma.size() != m_lista.size()) [[unlikely]]
+        TProgramaFz::preparaTipos(*this);
+    const TValor &valor = programa ? TProgramaFz::valor(*this, pIndExp) : getItem(pIndExp)->valorAtual();
+    if (modo & kObservado)
+        observador(*this, pIndExp, pCampo, pRegra, valor, m_mensagensErro, m_regrasErro);
+    return valor;
+}
+
+void TExpFzs::defineAvaliacaoPorPrograma(bool pPrograma)
+{
+    if (pPrograma)
+        modoAvaliacao.fetch_or(kPorPrograma);
+    else
+        modoAvaliacao.fetch_and(~kPorPrograma);
+}
+
+bool TExpFzs::avaliacaoPorPrograma() { return (modoAvaliacao.load(std::memory_order_relaxed) & kPorPrograma) != 0; }
+
+void TExpFzs::defineObservador(TObservadorAvaliacao pObservador)
+{
+    modoAvaliacao.fetch_and(~kObservado);
+    observador = std::move(pObservador);
+    if (observador)
+        modoAvaliacao.fetch_or(kObservado);
 }
 
 // --- Field reference -------------------------------------------------------------------------
@@ -460,10 +502,10 @@ void junta(TValor &value, const TValor &esquerdo, const TValor &direito, TTextoA
     value.Tipo = QLatin1Char('C');
 }
 
-void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value, TTextoAlternado *pJuncao = nullptr)
+// The operation over the operands' values; a sum with a text joins the texts (pJuncao).
+void calculaAritmetica(const TExpFzs &lista, Operacao op, TValor &value, const TValor &esquerdo,
+                       const TValor &direito, TTextoAlternado *pJuncao)
 {
-    const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();
-    const TValor &direito = no.fOwner->getItem(no.fRightOperand)->valorAtual();
     long double n = 0;
     switch (op) {
     case Operacao::soma:
@@ -476,10 +518,17 @@ void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value, TT
     case Operacao::subtracao: n = esquerdo.ValueN - direito.ValueN; break;
     case Operacao::produto: n = esquerdo.ValueN * direito.ValueN; break;
     case Operacao::divisao:
-        n = direito.ValueN == 0 ? 0 : arredondaDivisao(*no.fOwner, esquerdo.ValueN / direito.ValueN);
+        n = direito.ValueN == 0 ? 0 : arredondaDivisao(lista, esquerdo.ValueN / direito.ValueN);
         break;
     }
     textoDoNumero(value, n, esquerdo, direito);
+}
+
+void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value, TTextoAlternado *pJuncao = nullptr)
+{
+    const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();
+    const TValor &direito = no.fOwner->getItem(no.fRightOperand)->valorAtual();
+    calculaAritmetica(*no.fOwner, op, value, esquerdo, direito, pJuncao);
 }
 
 } // namespace
@@ -493,5 +542,208 @@ void TExpFz_Eadn::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::som
 void TExpFz_Esb::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::subtracao, value); }
 void TExpFz_Tmu::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::produto, value); }
 void TExpFz_Tdv::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::divisao, value); }
+
+// --- The evaluation by node kinds ------------------------------------------------------------
+
+namespace {
+
+// The kinds TProgramaFz computes itself; tpNo: the node computes its value, and its operands with
+// it. A factor stays with its node: the messages its expression records must come before it looks
+// at their count; so does $, whose node reads its two operands in an order of the compiler's.
+enum TipoPrograma : std::uint8_t {
+    tpNo,
+    tpCampo,
+    tpNot,
+    tpAnd,
+    tpOr,
+    tpReq,
+    tpRne,
+    tpRgt,
+    tpRlt,
+    tpRge,
+    tpRle,
+    tpDoisOperandos, // both operands, left then right, then the node (IN, NOT IN)
+    tpEadn,
+    tpEsb,
+    tpTmu,
+    tpTdv,
+    tpIif,
+    tpCase,
+    tpSubstr,
+    tpUnario, // the one operand, then the node (ISNULL ... TRIM)
+    tpTolerancia,
+    tpPrecisao,
+};
+
+std::uint8_t tipoPrograma(int pCodigo)
+{
+    switch (pCodigo) {
+    case 3: return tpNot;
+    case 5: return tpOr;
+    case 6: return tpAnd;
+    case 8: return tpReq;
+    case 9: return tpRgt;
+    case 10: return tpRlt;
+    case 11: return tpRge;
+    case 12: return tpRle;
+    case 13: return tpRne;
+    case 14:
+    case 15: return tpDoisOperandos;
+    case 18: return tpEadn;
+    case 19: return tpEsb;
+    case 21: return tpTmu;
+    case 22: return tpTdv;
+    case 24: return tpCampo;
+    case 35: return tpIif;
+    case 36: return tpCase;
+    case 39: return tpSubstr;
+    case 49: return tpTolerancia;
+    case 64: return tpPrecisao;
+    default: return pCodigo >= 51 && pCodigo <= 60 ? tpUnario : tpNo;
+    }
+}
+
+} // namespace
+
+void TProgramaFz::preparaTipos(TExpFzs &l)
+{
+    l.m_tiposPrograma.clear();
+    for (const auto &no : l.m_lista)
+        l.m_tiposPrograma.push_back(tipoPrograma(no->codigo()));
+}
+
+const TValor &TProgramaFz::calcula(TExpFzs &l, TExpFz *no, int i)
+{
+    TValor &v = no->fValor;
+    const std::uint8_t tipo = l.m_tiposPrograma[static_cast<size_t>(i)];
+    if (tipo == tpNo)
+        return no->valorAtual();
+    // What each kind's avaliar does, with the operands computed here; a failed evaluation leaves no
+    // value cached, as valorAtual leaves none.
+    try {
+        switch (tipo) {
+        case tpCampo: {
+            const auto *c = static_cast<const TExpFz_Fator_RegCmp *>(no);
+            leValorCampo(&l, c->fCmp_Ind, v, c->fTextoAdiado);
+            break;
+        }
+        case tpNot: {
+            const TValor &o = valor(l, static_cast<const TExpFz_OpUnaria *>(no)->fIndOperand);
+            defineLogico(v, !o.ValueS.ehCaractere(u'T'));
+            v.Tipo = o.Tipo;
+            v.ValueN = o.ValueN;
+            break;
+        }
+        case tpAnd:
+        case tpOr: {
+            const auto *b = static_cast<const TExpFz_OpBinaria *>(no);
+            const TValor &e = valor(l, b->fLeftOperand);
+            v = e.ValueS.ehCaractere(tipo == tpAnd ? u'T' : u'F') ? valor(l, b->fRightOperand) : e;
+            break;
+        }
+        case tpReq:
+        case tpRne:
+        case tpRgt:
+        case tpRlt:
+        case tpRge:
+        case tpRle: {
+            static constexpr Relacao kRelacoes[] = {Relacao::eq, Relacao::ne, Relacao::gt,
+                                                    Relacao::lt, Relacao::ge, Relacao::le};
+            const auto *b = static_cast<const TExpFz_OpBinaria *>(no);
+            const TValor &e = valor(l, b->fLeftOperand);
+            const TValor &d = valor(l, b->fRightOperand);
+            defineLogico(v, relacao(l, kRelacoes[tipo - tpReq], e, d));
+            break;
+        }
+        case tpDoisOperandos: {
+            const auto *b = static_cast<const TExpFz_OpBinaria *>(no);
+            valor(l, b->fLeftOperand);
+            valor(l, b->fRightOperand);
+            no->avaliar(v);
+            break;
+        }
+        case tpEadn:
+        case tpEsb:
+        case tpTmu:
+        case tpTdv: {
+            const auto *b = static_cast<const TExpFz_OpBinaria *>(no);
+            const TValor &e = valor(l, b->fLeftOperand);
+            const TValor &d = valor(l, b->fRightOperand);
+            if (tipo == tpEadn && (e.Tipo == QLatin1Char('C') || d.Tipo == QLatin1Char('C'))) {
+                no->avaliar(v); // the join writes into the node's own storage
+                break;
+            }
+            static constexpr Operacao kOperacoes[] = {Operacao::soma, Operacao::subtracao, Operacao::produto,
+                                                      Operacao::divisao};
+            calculaAritmetica(l, kOperacoes[tipo - tpEadn], v, e, d, nullptr);
+            break;
+        }
+        case tpIif: {
+            const auto *f = static_cast<const TExpFz_Fator_Iif *>(no);
+            const bool verdade = valor(l, f->fExpCondicao).ValueS.ehVerdade();
+            v = valor(l, verdade ? f->fExpVerdadeiro : f->fExpFalso);
+            textoDeCampo(l, v);
+            break;
+        }
+        case tpCase: {
+            const auto *f = static_cast<const TExpFz_Fator_Case *>(no);
+            Restaura<int> caso(l.fIndCondicaoCase, l.fIndCondicaoCase);
+            bool escolhido = false;
+            for (int k = 0; k < f->fCondicoes.Count() && !escolhido; ++k) {
+                bool verdade = false;
+                {
+                    Restaura<bool> semMensagens(l.fRegistraMensagens, false);
+                    verdade = valor(l, f->fCondicoes.getItem(k)).ValueS.ehVerdade();
+                }
+                if (verdade) {
+                    l.fIndCondicaoCase = f->fCondicoes.getItem(k);
+                    v = valor(l, f->fExpressoes.getItem(k));
+                    textoDeCampo(l, v);
+                    escolhido = true;
+                }
+            }
+            if (escolhido)
+                break;
+            if (f->fExpElse == -1) {
+                defineLogico(v, false);
+                break;
+            }
+            l.fIndCondicaoCase = -1;
+            v = valor(l, f->fExpElse);
+            textoDeCampo(l, v);
+            break;
+        }
+        case tpSubstr:
+            valor(l, static_cast<const TExpFz_Fator_Substr *>(no)->fIndExp);
+            no->avaliar(v);
+            break;
+        case tpUnario:
+            valor(l, static_cast<const TExpFz_OpUnaria *>(no)->fIndOperand);
+            no->avaliar(v);
+            break;
+        case tpTolerancia: {
+            const auto *t = static_cast<const TExpFz_Fator_Tolerance *>(no);
+            {
+                Restaura<double> minima(l.fToleranciaMinima, t->fTolMin);
+                Restaura<double> maxima(l.fToleranciaMaxima, t->fTolMax);
+                v = valor(l, t->fIndExp);
+            }
+            v.Tipo = QLatin1Char('C');
+            break;
+        }
+        case tpPrecisao: {
+            const auto *p = static_cast<const TExpFz_Fator_Precision *>(no);
+            Restaura<double> precisao(l.fPrecisao, p->fPrecisao);
+            v = valor(l, p->fIndExp);
+            break;
+        }
+        default: no->avaliar(v); break;
+        }
+    } catch (...) {
+        v.Tipo = QChar();
+        throw;
+    }
+    return v;
+}
 
 } // namespace tavir

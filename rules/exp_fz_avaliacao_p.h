@@ -39,6 +39,27 @@ TValor valorNumerico(long double n, int casas);
 long double arredondaDivisao(const TExpFzs &lista, long double valor);
 //! "\r\n Linha: " and the number of the line being read, or empty without a line reader.
 QString linhaAtual(const TExpFz &no);
+//! CASE and IIF write a chosen number as the list's current field writes it.
+inline void textoDeCampo(const TExpFzs &lista, TValor &value)
+{
+    if (value.Tipo == QLatin1Char('N') && !value.ValueS.isEmpty())
+        value.ValueS.defineNumero(value.ValueN, casasDoCampo(lista));
+}
+
+//! Evaluation state a node changes for its inner nodes and gives back on every way out.
+template <class T>
+class Restaura
+{
+public:
+    Restaura(T &alvo, T valor) : m_alvo(alvo), m_anterior(alvo) { m_alvo = valor; }
+    ~Restaura() { m_alvo = m_anterior; }
+    Restaura(const Restaura &) = delete;
+    Restaura &operator=(const Restaura &) = delete;
+
+private:
+    T &m_alvo;
+    T m_anterior;
+};
 
 } // namespace internal
 } // namespace tavir

@@ -29,21 +29,6 @@ using namespace internal;
 
 namespace {
 
-// Evaluation state a node changes for its inner nodes and gives back on every way out.
-template <class T>
-class Restaura
-{
-public:
-    Restaura(T &alvo, T valor) : m_alvo(alvo), m_anterior(alvo) { m_alvo = valor; }
-    ~Restaura() { m_alvo = m_anterior; }
-    Restaura(const Restaura &) = delete;
-    Restaura &operator=(const Restaura &) = delete;
-
-private:
-    T &m_alvo;
-    T m_anterior;
-};
-
 // The context a node reads; a list made without one cannot answer.
 TContextoZET &contexto(const TExpFz &no)
 {
@@ -54,13 +39,6 @@ TContextoZET &contexto(const TExpFz &no)
 }
 
 const TValor &valorDe(const TExpFz &no, int indice) { return no.fOwner->getItem(indice)->valorAtual(); }
-
-// CASE and IIF write a chosen number as the current field writes it.
-void textoDeCampo(const TExpFz &no, TValor &value)
-{
-    if (value.Tipo == QLatin1Char('N') && !value.ValueS.isEmpty())
-        value.ValueS.defineNumero(value.ValueN, casasDoCampo(*no.fOwner));
-}
 
 // What QString::mid(pPosicao, pTamanho) gives, as a view.
 QStringView pedaco(const QString &pTexto, qsizetype pPosicao, qsizetype pTamanho)
@@ -236,7 +214,7 @@ void TExpFz_Fator_Iif::avaliar(TValor &value)
 {
     const bool verdade = valorDe(*this, fExpCondicao).ValueS.ehVerdade();
     value = valorDe(*this, verdade ? fExpVerdadeiro : fExpFalso);
-    textoDeCampo(*this, value);
+    textoDeCampo(*fOwner, value);
 }
 
 void TExpFz_Fator_Case::avaliar(TValor &value)
@@ -252,7 +230,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
         if (verdade) {
             fOwner->fIndCondicaoCase = fCondicoes.getItem(i);
             value = valorDe(*this, fExpressoes.getItem(i));
-            textoDeCampo(*this, value);
+            textoDeCampo(*fOwner, value);
             return;
         }
     }
@@ -262,7 +240,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
     }
     fOwner->fIndCondicaoCase = -1;
     value = valorDe(*this, fExpElse);
-    textoDeCampo(*this, value);
+    textoDeCampo(*fOwner, value);
 }
 
 // --- Texts and numbers -----------------------------------------------------------------------

@@ -332,6 +332,7 @@ void TExpFzs::Clear()
     m_lista.clear();
     m_indice.clear();
     m_limpezaPronta = false;
+    m_tiposPrograma.clear();
     m_valoresLimpos.clear();
     m_textosSoltos.clear();
 }

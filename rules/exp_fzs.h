@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,6 +161,7 @@ protected:
 
 private:
     friend class TExpFzs;
+    friend class TProgramaFz;
 };
 
 //! One operand; base of NOT and of the one-argument functions.
@@ -447,6 +450,31 @@ protected:
     void saveItensTxt(TContextoEnumerator &pCtxEnu) const override;
 };
 
+//! The evaluation of a node list as a table of node kinds, made once per list: each node's value
+//! is computed by a switch over its kind in place of a virtual call, with the operands computed
+//! where they are read. The values are the nodes' own cached ones (the same cache the nodes' own
+//! evaluation reads and writes), so both evaluations mix freely: a kind the table does not know is
+//! computed by the node itself.
+class TProgramaFz
+{
+public:
+    //! The value of node i, computed when none is cached; raises EListError outside the list.
+    static const TValor &valor(TExpFzs &pLista, int i);
+
+private:
+    //! The kinds of the list's nodes, gathered again when the list changed.
+    static void preparaTipos(TExpFzs &pLista);
+    //! Computes the value of node i, which has none cached.
+    static const TValor &calcula(TExpFzs &pLista, TExpFz *pNo, int i);
+    friend class TExpFzs;
+};
+
+//! One evaluation seen by TExpFzs's observer: the list, the root, the field and rule it ran for,
+//! the root's value and the factors' messages.
+using TObservadorAvaliacao = std::function<void(const TExpFzs &, int pIndExp, const TCampoZET *, const TRegra *,
+                                                const TValor &, const QStringList &pMensagens,
+                                                const QStringList &pRegras)>;
+
 //! The list of nodes of one rule owner, with the evaluation state of its current run.
 class TExpFzs
 {
@@ -504,6 +532,14 @@ public:
     //! Writes the node list.
     void saveTxt(TContextoEnumerator &pCtxEnu) const;
 
+    //! Whether execute evaluates through TProgramaFz or through each node's own evaluation (the
+    //! default, and the reference the comparison tests hold the other to). For every list of the
+    //! process.
+    static void defineAvaliacaoPorPrograma(bool pPrograma);
+    static bool avaliacaoPorPrograma();
+    //! Called after every execute of every list of the process, or nothing when empty (tests).
+    static void defineObservador(TObservadorAvaliacao pObservador);
+
     //! Messages of the factors that failed in the current evaluation.
     const QStringList &MensagensErro() const { return m_mensagensErro; }
     //! Descriptions of the same factors, in the same order.
@@ -526,6 +562,7 @@ public:
 
 private:
     friend class TExpFz_Fator_Factor;
+    friend class TProgramaFz;
     void verificaNos() const;
     [[noreturn]] void foraDaLista(int index) const;
     //! Gathers what ClearValues clears.
@@ -545,9 +582,22 @@ private:
     std::vector<TValor *> m_valoresLimpos;
     std::vector<TTextoValor *> m_textosSoltos;
     bool m_limpezaPronta = false;
+    //! The kind of each node as TProgramaFz computes it, gathered like what ClearValues clears.
+    std::vector<std::uint8_t> m_tiposPrograma;
     QStringList m_mensagensErro;
     QStringList m_regrasErro;
 };
+
+inline const TValor &TProgramaFz::valor(TExpFzs &pLista, int i)
+{
+    // Read in place where an operand is read: a cached value costs no call.
+    if (static_cast<size_t>(i) >= pLista.m_lista.size()) [[unlikely]]
+        pLista.foraDaLista(i);
+    TExpFz *const no = pLista.m_lista[static_cast<size_t>(i)].get();
+    if (!no->fValor.Tipo.isNull())
+        return no->fValor;
+    return calcula(pLista, no, i);
+}
 
 //! The empty node of a node code read from the layout file (TExpFz for an unknown code).
 std::unique_ptr<TExpFz> fabricaNo(int pCodigo, TExpFzs *pOwner);

@@ -1,11 +1,14 @@
 #include "rules/tests/golden_criticas.h"
 
+#include "layout/contexto_zet.h"
 #include "rules/criticas_zet.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -147,6 +150,18 @@ QStringList danificaLinhas(QStringList &pLinhas, quint64 pSemente, int pQtd, boo
         feitas << QStringLiteral("%1 linha %2").arg(tipo).arg(i + 1);
     }
     return feitas;
+}
+
+std::unique_ptr<TContextoZET> contextoDoLeiauteDeTeste()
+{
+    auto ctx = std::make_unique<TContextoZET>();
+    if (!ctx->carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)))
+        ADD_FAILURE() << "contexto.rgv do leiaute de teste não carregou";
+    TDadosAplicacao &d = ctx->DadosAplicacao();
+    d.TipoValidacao = QLatin1Char('V');
+    d.Obrigatoriedade = QLatin1Char('D');
+    d.PerfilValidacao = QLatin1Char('A');
+    return ctx;
 }
 
 QString pastaGolden()

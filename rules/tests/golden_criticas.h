@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace tavir {
 class TCriticasZET;
 class TContextoZET;
@@ -26,6 +28,10 @@ QByteArray hashTexto(const QString &pTexto);
 //! unknown record or with a field more or less; pSoNumeros keeps the junk to digits and commas.
 //! Returns a line per change made, for the record.
 QStringList danificaLinhas(QStringList &pLinhas, quint64 pSemente, int pQtd, bool pSoNumeros = false);
+
+//! The test layout's contexto.rgv loaded (a failure of the test when it does not load), validating
+//! as the recorded lists do: validation 'V', obligation 'D', profile 'A'.
+std::unique_ptr<TContextoZET> contextoDoLeiauteDeTeste();
 
 //! The folder of the recorded lists (testdata/golden/validador).
 QString pastaGolden();

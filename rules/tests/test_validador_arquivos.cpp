@@ -197,17 +197,7 @@ struct Resultado
     QString regraPrimeira; // rule text of the first critique
 };
 
-std::unique_ptr<TContextoZET> novoContexto()
-{
-    auto ctx = std::make_unique<TContextoZET>();
-    if (!ctx->carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)))
-        ADD_FAILURE() << "contexto.rgv do leiaute de teste não carregou";
-    TDadosAplicacao &d = ctx->DadosAplicacao();
-    d.TipoValidacao = QLatin1Char('V');
-    d.Obrigatoriedade = QLatin1Char('D');
-    d.PerfilValidacao = QLatin1Char('A');
-    return ctx;
-}
+std::unique_ptr<TContextoZET> novoContexto() { return test::contextoDoLeiauteDeTeste(); }
 
 Resultado valida(TContextoZET &pContexto, const QStringList &pLinhas, Fonte pFonte)
 {

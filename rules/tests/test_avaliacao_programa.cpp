@@ -1,0 +1,241 @@
+// The evaluation by node kinds (TProgramaFz) against each node's own evaluation, the reference:
+// every rule, field check and accumulator expression of the test layout evaluated on every line of
+// generated, damaged and mutated record files must give the same root value (type, text, number
+// bits), the same factor messages and, in the end, the same critiques.
+
+#include "rules/validador_zet.h"
+
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "rules/criticas_zet.h"
+#include "rules/exp_fzs.h"
+#include "rules/file_csv.h"
+#include "rules/tests/golden_criticas.h"
+#include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tavir::comparacao_programa {
+namespace {
+
+// One execute as the observer saw it.
+struct Avaliacao
+{
+    qint64 linha = 0;
+    QString lista; // the owner of the list: the record's id, or the list's address otherwise
+    int raiz = -1;
+    QString campo;
+    QString regra;
+    QChar tipo;
+    QString texto;
+    QByteArray bitsNumero;
+    QStringList mensagens;
+    QStringList regras;
+
+    bool operator==(const Avaliacao &o) const
+    {
+        return linha == o.linha && lista == o.lista && raiz == o.raiz && campo == o.campo && regra == o.regra &&
+               tipo == o.tipo && texto == o.texto && bitsNumero == o.bitsNumero && mensagens == o.mensagens &&
+               regras == o.regras;
+    }
+};
+
+QString descreve(const Avaliacao &a)
+{
+    return QStringLiteral("linha %1, lista %2, raiz %3, campo %4, regra %5: tipo '%6' texto \"%7\" número %8 "
+                          "mensagens [%9] fatores [%10]")
+        .arg(a.linha)
+        .arg(a.lista)
+        .arg(a.raiz)
+        .arg(a.campo, a.regra, QString(a.tipo), a.texto, QString::fromLatin1(a.bitsNumero.toHex()),
+             a.mensagens.join(QStringLiteral(" / ")), a.regras.join(QStringLiteral(" / ")));
+}
+
+struct Execucao
+{
+    std::vector<Avaliacao> avaliacoes;
+    QStringList criticas;
+    bool valido = false;
+};
+
+std::unique_ptr<TContextoZET> novoContexto() { return test::contextoDoLeiauteDeTeste(); }
+
+// The record list's owner named by the record whose list it is.
+QString nomeDaLista(const TContextoZET &ctx, const TExpFzs &lista)
+{
+    for (int i = 0; i < ctx.Registros().Count(); ++i) {
+        const TRegistroZET *r = ctx.Registros().getRegistro(i);
+        if (&r->ExpressionFzs() == &lista)
+            return r->Id();
+    }
+    return QStringLiteral("outra lista");
+}
+
+// Validates the lines in a fresh context, with the evaluation chosen, recording every execute.
+Execucao valida(const QStringList &pLinhas, bool pPrograma)
+{
+    Execucao e;
+    std::unique_ptr<TContextoZET> ctx = novoContexto();
+    TValidadorZET v;
+    const bool anterior = TExpFzs::avaliacaoPorPrograma();
+    TExpFzs::defineAvaliacaoPorPrograma(pPrograma);
+    TExpFzs::defineObservador([&](const TExpFzs &lista, int raiz, const TCampoZET *campo, const TRegra *regra,
+                                  const TValor &valor, const QStringList &mensagens, const QStringList &regras) {
+        Avaliacao a;
+        a.linha = v.RecNoLinhaAtual().value_or(-1);
+        a.lista = nomeDaLista(*ctx, lista);
+        a.raiz = raiz;
+        a.campo = campo ? campo->IdRegistro() + QLatin1Char('.') + campo->Nome() : QString();
+        a.regra = regra ? regra->Nome : QString();
+        a.tipo = valor.Tipo;
+        a.texto = valor.ValueS.texto();
+        // The 80 bits of the long double, without its padding.
+        a.bitsNumero = QByteArray(reinterpret_cast<const char *>(&valor.ValueN), 10);
+        a.mensagens = mensagens;
+        a.regras = regras;
+        e.avaliacoes.push_back(std::move(a));
+    });
+    ctx->ArquivoValidar = QStringLiteral("registros.txt");
+    e.valido = v.validarArquivo(ctx.get(), pLinhas);
+    TExpFzs::defineObservador({});
+    TExpFzs::defineAvaliacaoPorPrograma(anterior);
+    for (int i = 0; i < v.Criticas()->Count(); ++i) {
+        const TCritica *c = v.Criticas()->getItem(i);
+        e.criticas << QStringLiteral("%1 %2.%3: %4 | %5")
+                          .arg(c->NumLinhaArquivo())
+                          .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro(), c->RegraErro());
+    }
+    return e;
+}
+
+// Both evaluations over the lines; returns the number of evaluations compared.
+size_t confereAsDuas(const QStringList &pLinhas, const QString &pNome)
+{
+    const Execucao arvore = valida(pLinhas, false);
+    const Execucao programa = valida(pLinhas, true);
+    EXPECT_EQ(arvore.avaliacoes.size(), programa.avaliacoes.size()) << pNome.toStdString();
+    const size_t n = std::min(arvore.avaliacoes.size(), programa.avaliacoes.size());
+    for (size_t i = 0; i < n; ++i)
+        if (!(arvore.avaliacoes[i] == programa.avaliacoes[i])) {
+            ADD_FAILURE() << pNome.toStdString() << ": avaliação " << i << " difere\n  nós:      "
+                          << descreve(arvore.avaliacoes[i]).toStdString()
+                          << "\n  programa: " << descreve(programa.avaliacoes[i]).toStdString();
+            break;
+        }
+    EXPECT_EQ(arvore.valido, programa.valido) << pNome.toStdString();
+    EXPECT_EQ(arvore.criticas, programa.criticas) << pNome.toStdString();
+    return n;
+}
+
+// A field changed the way a rule notices: the same field of another line of the record, a number
+// moved by a cent or scaled, zero, empty, or a neighbouring date. The format mostly still holds, so
+// the line reaches its rules.
+QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
+{
+    QRandomGenerator a(static_cast<quint32>(pSemente));
+    for (int k = 0; k < pQtd; ++k) {
+        const qsizetype i = a.bounded(static_cast<int>(pLinhas.size()));
+        QStringList partes = pLinhas[i].split(QLatin1Char('|'));
+        if (partes.size() < 4)
+            continue;
+        const qsizetype pos = 2 + a.bounded(static_cast<int>(partes.size() - 3));
+        QString &c = partes[pos];
+        switch (a.bounded(7)) {
+        case 0: { // the same field of another line of that record
+            for (int t = 0; t < 40; ++t) {
+                const QStringList outra = pLinhas[a.bounded(static_cast<int>(pLinhas.size()))].split(QLatin1Char('|'));
+                if (outra.size() == partes.size() && outra[1] == partes[1]) {
+                    c = outra[pos];
+                    break;
+                }
+            }
+            break;
+        }
+        case 1:
+        case 2: { // a number a cent or a factor away
+            bool ok = false;
+            QString t = c;
+            const double n = t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            if (!ok)
+                break;
+            const double novo = a.bounded(2) ? n + (a.bounded(2) ? 0.01 : -0.01) : n * (a.bounded(2) ? 10 : 0.5);
+            const int casas = c.contains(QLatin1Char(',')) ? static_cast<int>(c.size() - c.indexOf(QLatin1Char(',')) - 1) : 0;
+            c = QString::number(novo, 'f', casas).replace(QLatin1Char('.'), QLatin1Char(','));
+            break;
+        }
+        case 3: c = c.contains(QLatin1Char(',')) ? QStringLiteral("0,00") : QStringLiteral("0"); break;
+        case 4: c.clear(); break;
+        case 5: // a day or a month moved in a date DDMMYYYY
+            if (c.size() == 8 && c.toLongLong() > 0)
+                c = QStringLiteral("%1%2").arg(1 + a.bounded(31), 2, 10, QLatin1Char('0')).arg(c.mid(2));
+            break;
+        case 6: // a code of the line moved to a neighbour
+            if (!c.isEmpty() && c.at(c.size() - 1).isDigit())
+                c[c.size() - 1] = QChar(u'0' + (c.at(c.size() - 1).digitValue() + 1) % 10);
+            break;
+        }
+        pLinhas[i] = partes.join(QLatin1Char('|'));
+    }
+    return pLinhas;
+}
+
+QStringList gera(qint64 pLinhas, quint64 pSemente, bool pTodos, TDocumentoRegistros pDocumento)
+{
+    TOpcoesGeracaoRegistros o;
+    o.QtdLinhas = pLinhas;
+    o.Semente = pSemente;
+    o.TodosRegistros = pTodos;
+    o.Documento = pDocumento;
+    return geraListaRegistros(o);
+}
+
+TEST(AvaliacaoPrograma, IgualANosEmArquivosGerados)
+{
+    size_t n = 0;
+    const TDocumentoRegistros documentos[] = {TDocumentoRegistros::DeSTDA, TDocumentoRegistros::ApuracaoICMS};
+    for (quint64 s = 1; s <= 3; ++s)
+        for (TDocumentoRegistros d : documentos)
+            n += confereAsDuas(gera(600 * static_cast<qint64>(s), s, s == 2, d),
+                               QStringLiteral("gerado semente %1 documento %2").arg(s).arg(static_cast<int>(d)));
+    EXPECT_GT(n, 1000u) << "poucas avaliações: as regras não rodaram";
+}
+
+TEST(AvaliacaoPrograma, IgualANosEmArquivosDanificados)
+{
+    size_t n = 0;
+    for (quint64 s = 1; s <= 12; ++s) {
+        QStringList linhas = gera(500, s, s % 3 == 0, TDocumentoRegistros::DeSTDA);
+        test::danificaLinhas(linhas, s, 1 + static_cast<int>(s % 9), s % 2 == 0);
+        n += confereAsDuas(linhas, QStringLiteral("danificado semente %1").arg(s));
+    }
+    EXPECT_GT(n, 1000u);
+}
+
+TEST(AvaliacaoPrograma, IgualANosEmArquivosMutados)
+{
+    size_t n = 0;
+    size_t comMensagens = 0;
+    for (quint64 s = 1; s <= 16; ++s) {
+        const QStringList linhas = mutaLinhas(gera(500, 100 + s, s % 4 == 0, s % 2 ? TDocumentoRegistros::DeSTDA
+                                                                              : TDocumentoRegistros::ApuracaoICMS),
+                                              s, 10 + static_cast<int>(s * 3));
+        n += confereAsDuas(linhas, QStringLiteral("mutado semente %1").arg(s));
+        for (const Avaliacao &a : valida(linhas, true).avaliacoes)
+            comMensagens += a.mensagens.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(n, 1000u);
+    // The mutations reach the factors' messages, not only the true results.
+    EXPECT_GT(comMensagens, 0u);
+}
+
+} // namespace
+} // namespace tavir::comparacao_programa
