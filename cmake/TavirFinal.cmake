@@ -30,7 +30,7 @@ set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreAppli
 set(TAVIR_UNIDADE_LOTE 16 CACHE STRING "Files per unity source")
 # The sanitizer build of the fuzz targets: every unit instruments the Qt and standard inline code
 # it instantiates again, so three units of 17 files take about a fifth less processor time than
-# seventeen of 3 (their four lone files aside), and still leave two cores work to share.
+# seventeen of 3 (their five lone files aside), and still leave two cores work to share.
 set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 17 CACHE STRING "Files per unity source of the instrumented build")
 # A test file at -O0 spends most of its time reading the headers it shares with its neighbours.
 set(TAVIR_UNIDADE_LOTE_TESTES 16 CACHE STRING "Files per unity source of a test program")
