@@ -28,9 +28,10 @@ set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreAppli
 # How many files one unity source holds: enough that a library reads its headers once for most of
 # its files, few enough that two cores still share the work.
 set(TAVIR_UNIDADE_LOTE 16 CACHE STRING "Files per unity source")
-# The sanitizer build of the fuzz targets spends its time instrumenting code, not reading headers:
-# smaller batches cost a larger machine no more processor time and end sooner.
-set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 3 CACHE STRING "Files per unity source of the instrumented build")
+# The sanitizer build of the fuzz targets: every unit instruments the Qt and standard inline code
+# it instantiates again, so three units of 17 files take about a fifth less processor time than
+# seventeen of 3 (their five lone files aside), and still leave two cores work to share.
+set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 17 CACHE STRING "Files per unity source of the instrumented build")
 # A test file at -O0 spends most of its time reading the headers it shares with its neighbours.
 set(TAVIR_UNIDADE_LOTE_TESTES 16 CACHE STRING "Files per unity source of a test program")
 option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
@@ -41,6 +42,19 @@ option(TAVIR_PCH "Share precompiled headers across targets" ON)
 # tests link keep the build type's flags, and do the tests' heavy work). Empty turns it off.
 set(TAVIR_OPCOES_TESTES "$<$<CONFIG:RelWithDebInfo>:-O0>;$<$<CONFIG:RelWithDebInfo>:-g1>" CACHE STRING
     "Compile options of the test programs and their support libraries")
+
+# Libraries of windows and of work no one waits on (the entry forms, the report windows and the
+# ICMS summary, the shell, the update, the windows over import, generation, backup and the web
+# services) compile at -O1 in a build with debug information: about 30 % less compile time than
+# -O2. What users wait on and bench/ measures (layout and rules, records, datasets, database and
+# engine layer, import, reading, generation, backup and restore, signing, media, books, the lookup
+# lists, the carry-over of a period) keeps the build type's -O2. Empty compiles everything at -O2.
+set(TAVIR_ALVOS_O1
+  tavir_forms_entry tavir_reports_apuracao tavir_reports_apuracao_ui tavir_reports_books_ui
+  tavir_reports_criticas tavir_reading_ui tavir_documents_ui tavir_maintenance_ui tavir_generation_ui
+  tavir_webservices_ui tavir_media_ui tavir_shell tavir_updater tavir_updater_ui tavir_signer_ui
+  tavir_database_dialogs
+  CACHE STRING "Libraries compiled at -O1 in a RelWithDebInfo build")
 
 # Files that cannot share a unity source with others (paths from the repository root).
 set(TAVIR_FORA_DA_UNIDADE
@@ -457,6 +471,10 @@ function(tavir_finaliza_pch_e_unidade)
       if(tipo STREQUAL "EXECUTABLE")
         target_link_options(${alvo} PRIVATE ${TAVIR_LIGACAO_TESTES})
       endif()
+    elseif(alvo IN_LIST TAVIR_ALVOS_O1)
+      # After the build type's -O2 on the command line, so it takes its place. -O1 defines the same
+      # macros as -O2: the shared precompiled headers stay valid.
+      target_compile_options(${alvo} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
     endif()
     if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
       set(lote ${TAVIR_UNIDADE_LOTE})
