@@ -8,10 +8,9 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
 
 namespace tavir::test {
 
@@ -156,7 +155,7 @@ std::unique_ptr<TContextoZET> contextoDoLeiauteDeTeste()
 {
     auto ctx = std::make_unique<TContextoZET>();
     if (!ctx->carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)))
-        ADD_FAILURE() << "contexto.rgv do leiaute de teste não carregou";
+        throw std::runtime_error("contexto.rgv do leiaute de teste não carregou");
     TDadosAplicacao &d = ctx->DadosAplicacao();
     d.TipoValidacao = QLatin1Char('V');
     d.Obrigatoriedade = QLatin1Char('D');

@@ -29,7 +29,7 @@ QByteArray hashTexto(const QString &pTexto);
 //! Returns a line per change made, for the record.
 QStringList danificaLinhas(QStringList &pLinhas, quint64 pSemente, int pQtd, bool pSoNumeros = false);
 
-//! The test layout's contexto.rgv loaded (a failure of the test when it does not load), validating
+//! The test layout's contexto.rgv loaded (std::runtime_error when it does not load), validating
 //! as the recorded lists do: validation 'V', obligation 'D', profile 'A'.
 std::unique_ptr<TContextoZET> contextoDoLeiauteDeTeste();
 
