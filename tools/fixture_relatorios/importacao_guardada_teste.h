@@ -1,0 +1,125 @@
+#pragma once
+
+// The March 2015 period (or another record file) imported once per build of a test program and
+// copied into each test's data folder: an import of the file takes most of a report or backup
+// test's time, and the tests that only need its rows get the same database from every import.
+// Tests of the import itself call TFixtureRelatorios::importa.
+
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/test_support.h"
+
+#include "database/datamodules/dm.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace tavir::fixture {
+
+namespace detalhe {
+
+//! Adds a file's whole content to the digest; raises when it cannot be read.
+inline void somaConteudo(QCryptographicHash &pDigest, const QString &pArquivo)
+{
+    QFile f(pArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + pArquivo.toStdString());
+    pDigest.addData(QFileInfo(pArquivo).fileName().toUtf8() + '\n');
+    pDigest.addData(&f);
+    pDigest.addData(QByteArrayView("\n;\n"));
+}
+
+//! Adds the size and time of a file (a link: of its target) to the digest.
+inline void somaConstrucao(QCryptographicHash &pDigest, const QFileInfo &pInfo)
+{
+    pDigest.addData(pInfo.fileName().toUtf8() + ' ' + QByteArray::number(pInfo.size()) + ' ' +
+                    QByteArray::number(pInfo.lastModified().toMSecsSinceEpoch()) + '\n');
+}
+
+inline void copiaConteudo(const QString &pDe, const QString &pPara)
+{
+    QDir().mkpath(pPara);
+    QDirIterator it(pDe, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString origem = it.next();
+        const QString alvo = pPara + origem.mid(pDe.size());
+        const bool ok = it.fileInfo().isDir() ? QDir().mkpath(alvo) : (QFile::remove(alvo), QFile::copy(origem, alvo));
+        if (!ok)
+            throw std::runtime_error("cannot copy " + origem.toStdString() + " to " + alvo.toStdString());
+    }
+}
+
+} // namespace detalhe
+
+//! Imports pArquivo into a fixture made with TAmbienteImportacao::semBanco and starts its main
+//! data module: from a copy of the databases an import of the same file made in this build of the
+//! test program (each test gets its own files), or, without the build's cache, by making the
+//! template and importing as TFixtureRelatorios::importa does. The copy is versioned by the record
+//! file, the rules context, the test program and the installation's libraries, and the day.
+//! Returns the period's number.
+inline int importaGuardado(TFixtureRelatorios &pFixture, const QString &pArquivo)
+{
+    if (pFixture.iniciado())
+        throw std::logic_error("importaGuardado takes a fixture made without its databases");
+    const auto importaDeFato = [&pFixture, &pArquivo] {
+        pFixture.preparaModelo();
+        pFixture.inicia();
+        return pFixture.importa(pArquivo);
+    };
+    if (qEnvironmentVariableIsEmpty("TAVIR_CACHE_BANCOS"))
+        return importaDeFato();
+    // What makes the databases: the record file, the rules (and the layout and template they
+    // give), and the code, all linked into the test program (relinked whenever one of its
+    // libraries is rebuilt), besides the installation's own libraries.
+    QCryptographicHash receita(QCryptographicHash::Sha256);
+    detalhe::somaConteudo(receita, pArquivo);
+    detalhe::somaConteudo(receita, pFixture.pastaRegras() + QStringLiteral("/contexto.rgv"));
+    const QFileInfo programa(QCoreApplication::applicationFilePath());
+    detalhe::somaConstrucao(receita, programa);
+    QDirIterator instalacao(pFixture.pastas().instalacao, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList arquivos;
+    while (instalacao.hasNext())
+        arquivos << instalacao.next();
+    arquivos.sort();
+    // The libraries are links to the build's; the rules' copy is new in every test (its content
+    // counts above).
+    for (const QString &a : arquivos)
+        if (QFileInfo(a).isSymLink())
+            detalhe::somaConstrucao(receita, QFileInfo(QFileInfo(a).canonicalFilePath()));
+    const QString familia = QStringLiteral("periodo_importado_") + programa.fileName() + QLatin1Char('_') +
+                            QFileInfo(pArquivo).completeBaseName();
+    // The kept folder holds the template and the data folder as the fixture's root has them,
+    // and the period's number.
+    const QString raiz = QFileInfo(pFixture.pastas().dados).absolutePath();
+    const QString modelo = QStringLiteral("/instalacao/Dados");
+    const QString dados = QStringLiteral("/dados");
+    const QString marca = QStringLiteral("/movimento_importado.txt");
+    if (QFileInfo(pFixture.pastas().dados).absoluteFilePath() != raiz + dados ||
+        QFileInfo(pFixture.pastas().instalacao).absoluteFilePath() + QStringLiteral("/Dados") != raiz + modelo)
+        throw std::logic_error("the fixture's folders are not laid out under one root");
+    test::copiaPastaGuardada(familia, test::versaoDoDia(receita.result()), raiz, [&](const QString &pPasta) {
+        const int movimento = importaDeFato();
+        pFixture.encerra();
+        detalhe::copiaConteudo(raiz + modelo, pPasta + modelo);
+        detalhe::copiaConteudo(raiz + dados, pPasta + dados);
+        QFile f(pPasta + marca);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(movimento)) < 0)
+            throw std::runtime_error("cannot write the imported period's number");
+    });
+    QFile f(raiz + marca);
+    bool ok = f.open(QIODevice::ReadOnly);
+    const int movimento = ok ? f.readAll().trimmed().toInt(&ok) : 0;
+    f.close();
+    QFile::remove(raiz + marca);
+    if (!ok)
+        throw std::runtime_error("the kept import has no period number");
+    pFixture.inicia();
+    return movimento;
+}
+
+} // namespace tavir::fixture
