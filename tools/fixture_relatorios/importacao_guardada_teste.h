@@ -41,17 +41,21 @@ inline void somaConstrucao(QCryptographicHash &pDigest, const QFileInfo &pInfo)
                     QByteArray::number(pInfo.lastModified().toMSecsSinceEpoch()) + '\n');
 }
 
-inline void copiaConteudo(const QString &pDe, const QString &pPara)
+inline void escreve(const QString &pArquivo, const QByteArray &pTexto)
 {
-    QDir().mkpath(pPara);
-    QDirIterator it(pDe, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString origem = it.next();
-        const QString alvo = pPara + origem.mid(pDe.size());
-        const bool ok = it.fileInfo().isDir() ? QDir().mkpath(alvo) : (QFile::remove(alvo), QFile::copy(origem, alvo));
-        if (!ok)
-            throw std::runtime_error("cannot copy " + origem.toStdString() + " to " + alvo.toStdString());
-    }
+    QFile f(pArquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(pTexto) != pTexto.size())
+        throw std::runtime_error("cannot write " + pArquivo.toStdString());
+}
+
+//! The trimmed content of a file, which is removed; empty when there is none.
+inline QByteArray leEApaga(const QString &pArquivo)
+{
+    QFile f(pArquivo);
+    const QByteArray texto = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    f.close();
+    QFile::remove(pArquivo);
+    return texto;
 }
 
 } // namespace detalhe
@@ -94,30 +98,40 @@ inline int importaGuardado(TFixtureRelatorios &pFixture, const QString &pArquivo
     const QString familia = QStringLiteral("periodo_importado_") + programa.fileName() + QLatin1Char('_') +
                             QFileInfo(pArquivo).completeBaseName();
     // The kept folder holds the template and the data folder as the fixture's root has them,
-    // and the period's number.
+    // the period's number and the root it was made under (the settings file names its folders).
     const QString raiz = QFileInfo(pFixture.pastas().dados).absolutePath();
     const QString modelo = QStringLiteral("/instalacao/Dados");
     const QString dados = QStringLiteral("/dados");
     const QString marca = QStringLiteral("/movimento_importado.txt");
+    const QString marcaRaiz = QStringLiteral("/raiz_importacao.txt");
     if (QFileInfo(pFixture.pastas().dados).absoluteFilePath() != raiz + dados ||
         QFileInfo(pFixture.pastas().instalacao).absoluteFilePath() + QStringLiteral("/Dados") != raiz + modelo)
         throw std::logic_error("the fixture's folders are not laid out under one root");
     test::copiaPastaGuardada(familia, test::versaoDoDia(receita.result()), raiz, [&](const QString &pPasta) {
         const int movimento = importaDeFato();
         pFixture.encerra();
-        detalhe::copiaConteudo(raiz + modelo, pPasta + modelo);
-        detalhe::copiaConteudo(raiz + dados, pPasta + dados);
-        QFile f(pPasta + marca);
-        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(movimento)) < 0)
-            throw std::runtime_error("cannot write the imported period's number");
+        test::copiaArvore(raiz + modelo, pPasta + modelo);
+        test::copiaArvore(raiz + dados, pPasta + dados);
+        detalhe::escreve(pPasta + marca, QByteArray::number(movimento));
+        detalhe::escreve(pPasta + marcaRaiz, raiz.toUtf8());
     });
-    QFile f(raiz + marca);
-    bool ok = f.open(QIODevice::ReadOnly);
-    const int movimento = ok ? f.readAll().trimmed().toInt(&ok) : 0;
-    f.close();
-    QFile::remove(raiz + marca);
-    if (!ok)
-        throw std::runtime_error("the kept import has no period number");
+    bool ok = false;
+    const int movimento = detalhe::leEApaga(raiz + marca).toInt(&ok);
+    const QByteArray raizGuardada = detalhe::leEApaga(raiz + marcaRaiz);
+    if (!ok || raizGuardada.isEmpty())
+        throw std::runtime_error("the kept import has no period number or root");
+    // The settings files name the folders of the root the import was made under.
+    QDirIterator ini(raiz + dados, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    while (ini.hasNext()) {
+        const QString arquivo = ini.next();
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + arquivo.toStdString());
+        QByteArray texto = f.readAll();
+        f.close();
+        if (texto.contains(raizGuardada))
+            detalhe::escreve(arquivo, texto.replace(raizGuardada, raiz.toUtf8()));
+    }
     pFixture.inicia();
     return movimento;
 }
