@@ -14,6 +14,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/testsupport/texto_teste.h"
@@ -112,8 +113,8 @@ class CopiaSeguranca : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/copia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/copia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         copia = std::make_unique<TDMCopiaSeguranca>(fixture->dm());
         copia->Relogio = [] { return QDateTime(QDate(2026, 12, 17), QTime(10, 30, 15)); };
         copia->Pergunta = [this](const QString &p) {

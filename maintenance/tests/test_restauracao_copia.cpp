@@ -19,6 +19,7 @@
 #include "platform/processes/sinal_encerramento.h"
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -201,8 +202,8 @@ class Restauracao : public ::testing::Test
 protected:
     void SetUp() override
     {
-        origem = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/origem"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = origem->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        origem = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/origem"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*origem, fixture::arquivoRegistrosMarco2015(testDataDir()));
         contribuinte = consulta(origem->dm(), s("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = :M"), {{"M", movimento}}).value(0).toInt();
         rodeiaOPeriodo();
         copiaOrigem = std::make_unique<TDMCopiaSeguranca>(origem->dm());

@@ -24,6 +24,13 @@
 namespace tavir::fixture {
 
 TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco)
+    : TAmbienteImportacao(pRaiz, pPastaRegras, semBanco)
+{
+    preparaModelo(pCriaBanco);
+    inicia();
+}
+
+TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras, TSemBanco)
     : m_pastas(std::make_unique<TPastasPrograma>())
 {
     m_pastas->instalacao = pRaiz + QStringLiteral("/instalacao");
@@ -36,6 +43,10 @@ TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pP
     QFile::copy(pPastaRegras + QStringLiteral("/contexto.rgv"),
                 m_pastas->instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv"));
     tavir::test::instalaBibliotecas(m_pastas->instalacao);
+}
+
+void TAmbienteImportacao::preparaModelo(const TCriaBanco &pCriaBanco)
+{
     const QString modelo = m_pastas->instalacao + QStringLiteral("/Dados/Banco_Vazio.fdb");
     TContextoZET ctx;
     if (!ctx.carregarContextoTxt(m_pastas->instalacao + QStringLiteral("/RegrasValidacao")))
@@ -68,7 +79,6 @@ TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pP
         // the whole schema script); made anew where they do not, as for the benchmarks.
         test::copiaBancoGuardado(modelo, QStringLiteral("base dos relatórios"),
                                  DatabaseSchema::creationScript(tabelas) + esquemaComplementar(), faz);
-    inicia();
 }
 
 TAmbienteImportacao::~TAmbienteImportacao() = default;

@@ -32,12 +32,23 @@ public:
     //! Lays the folders out under pRaiz from the rules folder pPastaRegras (contexto.rgv); the
     //! empty database is made with the schema's statements unless pCriaBanco is given.
     TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco = {});
+    //! Only lays the folders out (rules and libraries): the caller puts the databases in (a kept
+    //! copy) or has them made with preparaModelo, then calls inicia.
+    struct TSemBanco
+    {
+    };
+    static constexpr TSemBanco semBanco{};
+    TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras, TSemBanco);
     ~TAmbienteImportacao();
     TAmbienteImportacao(const TAmbienteImportacao &) = delete;
     TAmbienteImportacao &operator=(const TAmbienteImportacao &) = delete;
 
+    //! Makes the template database from the schema's statements, as the first constructor does.
+    void preparaModelo() { preparaModelo({}); }
     //! Starts the main data module again.
     void inicia();
+    //! True while the main data module is started.
+    bool iniciado() const { return m_dm != nullptr; }
     //! Releases the main data module and its database (the folders stay), until inicia.
     void encerra();
 
@@ -50,6 +61,8 @@ public:
     static QStringList esquemaComplementar();
 
 private:
+    void preparaModelo(const TCriaBanco &pCriaBanco);
+
     std::unique_ptr<TPastasPrograma> m_pastas;
     std::unique_ptr<TDMControleBaseDados> m_controle;
     std::unique_ptr<TDM> m_dm;

@@ -48,8 +48,6 @@ QString testData(const QString &relative)
     return testDataDir() + QLatin1Char('/') + relative;
 }
 
-namespace {
-
 void copiaArvore(const QString &de, const QString &para)
 {
     QDir().mkpath(para);
@@ -62,8 +60,6 @@ void copiaArvore(const QString &de, const QString &para)
             throw std::runtime_error("não foi possível copiar " + origem.toStdString() + " para " + alvo.toStdString());
     }
 }
-
-} // namespace
 
 void copiaPastaGuardada(const QString &familia, const QString &versao, const QString &destino,
                         const std::function<void(const QString &)> &faz)

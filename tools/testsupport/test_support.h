@@ -19,6 +19,10 @@ QString testDataDir();
 //! A path inside testdata/.
 QString testData(const QString &relative);
 
+//! Copies the folder `de` with its subfolders into `para` (made when missing), replacing files of
+//! the same name; raises std::runtime_error when a file cannot be copied.
+void copiaArvore(const QString &de, const QString &para);
+
 //! Puts at `destino` a copy of the folder `faz` fills (it is given an empty folder), kept in the
 //! build's cache of test material (the folder TAVIR_CACHE_BANCOS names) as `familia`/`versao`
 //! and made only when no test made that version yet; a new version removes the family's older

@@ -12,6 +12,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -41,8 +42,8 @@ class JanelaCopiaSeguranca : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/janela_copia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/janela_copia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         // A second period of the same taxpayer, with no identification of its own.
         executa(s("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, PERIODO_FISCAL, STATUS, MOVIMENTO_BLOQUEADO, OBRIGATORIEDADE, "
                   "DOCUMENTO_SUBSTITUTO, COMMOVIMENTO) select 9001, CONTRIBUINTE, '042015', 'F', 'N', 'E', '1', '1' "

@@ -16,6 +16,7 @@
 #include "platform/ui/dialogos.h"
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/laco_janela.h"
 #include "tools/testsupport/pedido_encerramento.h"
 #include "tools/testsupport/print_qt.h"
@@ -73,8 +74,8 @@ class JanelaRestauracao : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/janela_restauracao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/janela_restauracao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         copia = std::make_unique<TDMCopiaSeguranca>(fixture->dm());
         pasta = tempDir() + s("/arquivos_janela");
         QDir(pasta).removeRecursively();

@@ -1,5 +1,7 @@
 #include "reports/apuracao/tests/giam_teste.h"
 
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
+
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/dataset/sql_data_set.h"
@@ -15,8 +17,8 @@ namespace tavir::test {
 
 void AmbienteGiam::prepara()
 {
-    fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/giam"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/giam"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
     fixture->abre(movimento);
 }
 

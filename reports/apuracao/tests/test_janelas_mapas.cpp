@@ -11,6 +11,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -26,8 +27,8 @@ class AmbienteJanelas
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/janelas_mapas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/janelas_mapas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();

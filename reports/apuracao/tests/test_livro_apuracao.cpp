@@ -17,6 +17,7 @@
 #include "reports/engine/relatorio.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/pdf_teste.h"
 #include "tools/testsupport/test_support.h"
 
@@ -58,8 +59,8 @@ public:
     void prepara()
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/apuracao"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();

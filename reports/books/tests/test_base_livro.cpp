@@ -14,6 +14,7 @@
 #include "platform/format/money.h"
 #include "reports/engine/relatorio.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/pdf_teste.h"
 #include "tools/testsupport/test_support.h"
@@ -45,8 +46,8 @@ class AmbienteLivro
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/livros"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/livros"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();

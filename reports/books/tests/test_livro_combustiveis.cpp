@@ -16,6 +16,7 @@
 #include "reports/engine/relatorio.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ class AmbienteCombustiveis
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/combustiveis"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/combustiveis"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
     }
     void encerra() { fixture.reset(); }

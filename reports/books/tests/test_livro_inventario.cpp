@@ -14,6 +14,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ class AmbienteInventario
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/inventario"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/inventario"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();

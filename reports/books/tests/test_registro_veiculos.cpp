@@ -16,6 +16,7 @@
 #include "reports/engine/tests/verificacao_plano.h"
 #include "reports/engine/simbolo_pdf417.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ class AmbienteVeiculos
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/veiculos"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/veiculos"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();

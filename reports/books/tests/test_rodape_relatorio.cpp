@@ -14,6 +14,7 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "util/text_routines.h"
@@ -31,8 +32,8 @@ public:
     void prepara()
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/relatorios"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
     }
     void encerra() { fixture.reset(); }

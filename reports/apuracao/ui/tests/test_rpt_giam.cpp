@@ -9,6 +9,7 @@
 #include "forms/framework/colecao_forms.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -29,8 +30,8 @@ TEST(JanelaGuiaGiam, OCatalogoConheceAClasse)
 
 TEST(JanelaGuiaGiam, ImprimeOsOitoRelatoriosUmaVezEFecha)
 {
-    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/giam_janela"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/giam_janela"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    const int movimento = fixture::importaGuardado(fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
     fx.abre(movimento);
     TDMCombos combos(&fx.dm());
     combos.DataModuleCreate();

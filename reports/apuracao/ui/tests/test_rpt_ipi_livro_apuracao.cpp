@@ -11,6 +11,7 @@
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -41,8 +42,8 @@ protected:
     void SetUp() override
     {
         fx = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/raipi_janela"),
-                                                           QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fx->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+                                                           QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fx->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fx->dm());
         combos->DataModuleCreate();

@@ -8,6 +8,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -21,8 +22,8 @@ namespace {
 TEST(JanelaLivroApuracao, ImprimeAsQuatroFolhasUmaVezEFecha)
 {
     fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/apuracao_janela"),
-                                   QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+                                   QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    const int movimento = fixture::importaGuardado(fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
     fx.abre(movimento);
     TDMCombos combos(&fx.dm());
     combos.DataModuleCreate();

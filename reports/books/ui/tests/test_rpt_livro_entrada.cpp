@@ -9,6 +9,7 @@
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -22,8 +23,8 @@ namespace {
 
 TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
 {
-    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_entradas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_entradas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    const int movimento = fixture::importaGuardado(fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
     {
         TDM &dm = fx.dm();
         trabalho::TTransacao tr(dm.sqlCon);

@@ -11,6 +11,7 @@
 #include "platform/ui/dialogos.h"
 #include "reports/books/rodape_relatorio.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -45,8 +46,8 @@ void autorizacao(fixture::TFixtureRelatorios &fx, int pMovimento)
 
 TEST(JanelaRegistroImpressao, CadaJanelaComecaNaFolhaUmERecusaTransmissaoCorrompida)
 {
-    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_ridf"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_ridf"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    const int movimento = fixture::importaGuardado(fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
     autorizacao(fx, movimento);
     fx.abre(movimento);
     std::vector<QStringList> previas;

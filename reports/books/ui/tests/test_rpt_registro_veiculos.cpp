@@ -11,6 +11,7 @@
 #include "platform/ui/dialogos.h"
 #include "reports/engine/simbolo_pdf417.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QLabel>
@@ -24,8 +25,8 @@ namespace {
 
 TEST(JanelaRegistroVeiculos, SemMovimentoAvisaECom1MovimentoVisualiza)
 {
-    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_veiculos"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_veiculos"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    const int movimento = fixture::importaGuardado(fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
     {
         TDM &dm = fx.dm();
         trabalho::TTransacao tr(dm.sqlCon);
@@ -93,8 +94,8 @@ TEST(JanelaRegistroVeiculos, PaginaCheiaDePeriodoGeradoComSimbolosNaPrevia)
 {
     // A generated period with a full sheet: the payloads of its two pages do not fit a symbol;
     // the pages show the symbol's error text and the preview names both pages.
-    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_veiculos_cheia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_veiculos_cheia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+    const int movimento = fixture::importaGuardado(fx, fixture::arquivoRegistrosMarco2015(testDataDir()));
     fx.abre(movimento);
     {
         TDM &dm = fx.dm();

@@ -18,6 +18,7 @@
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/books/visao_linhas.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/testsupport/test_support.h"
 #include "util/string_cipher.h"
@@ -41,8 +42,8 @@ public:
     void prepara()
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/termo_apresentacao"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();
