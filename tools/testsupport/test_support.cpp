@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -97,6 +98,36 @@ QString versaoDoDia(const QByteArray &receita)
 {
     return QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
            QString::fromLatin1(QCryptographicHash::hash(receita, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+void compilaContextoGuardado(const QString &familia, const QString &base, const QString &ferramenta,
+                             bool familiaPorDigesto)
+{
+    // What the compiler compiles and the compiler itself name the output.
+    QCryptographicHash entradas(QCryptographicHash::Sha256);
+    const QFileInfo programa(ferramenta);
+    entradas.addData(QByteArray::number(programa.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(programa.size()));
+    const QString xml = base + QStringLiteral("/xml");
+    for (const QString &nome : QDir(xml).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        QFile x(xml + QLatin1Char('/') + nome);
+        if (!x.open(QIODevice::ReadOnly))
+            throw std::runtime_error("não foi possível ler " + x.fileName().toStdString());
+        entradas.addData(nome.toUtf8() + '\0');
+        entradas.addData(x.readAll());
+    }
+    const QString digesto = QString::fromLatin1(entradas.result().toHex().left(24));
+    copiaPastaGuardada(familiaPorDigesto ? familia + digesto : familia, digesto, base,
+                       [&xml, &ferramenta](const QString &destino) {
+                           QDir().mkpath(destino + QStringLiteral("/plano"));
+                           QDir().mkpath(destino + QStringLiteral("/cifrado"));
+                           QProcess gera;
+                           QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                           env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(ferramenta).absolutePath());
+                           gera.setProcessEnvironment(env);
+                           gera.start(ferramenta, {xml, destino + QStringLiteral("/plano"), destino + QStringLiteral("/cifrado")});
+                           if (!gera.waitForFinished(120000) || gera.exitStatus() != QProcess::NormalExit || gera.exitCode() != 0)
+                               throw std::runtime_error("gera_contexto: " + gera.readAllStandardError().toStdString());
+                       });
 }
 
 namespace {

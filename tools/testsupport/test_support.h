@@ -35,6 +35,15 @@ void copiaPastaGuardada(const QString &familia, const QString &versao, const QSt
 //! digest of the recipe that makes it.
 QString versaoDoDia(const QByteArray &receita);
 
+//! Compiles the layout XML files of `base`/xml with the rule compiler `ferramenta` into
+//! `base`/plano and `base`/cifrado. The output is made once per build for the same XML files and
+//! compiler (kept with copiaPastaGuardada under `familia`, followed by the digest of what it
+//! compiles when `familiaPorDigesto`, so that parallel tests of other files keep theirs) and
+//! copied. Raises std::runtime_error with the compiler's errors when it fails; a failed output is
+//! not kept.
+void compilaContextoGuardado(const QString &familia, const QString &base, const QString &ferramenta,
+                             bool familiaPorDigesto = false);
+
 //! Runs every test inside a private temporary folder (also the process's TMPDIR and TAVIR_HOME);
 //! the caller has made its application object. Ends the program with the tests' exit code (2 without
 //! a folder), without the exit handlers.

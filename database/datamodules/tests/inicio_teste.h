@@ -125,34 +125,13 @@ protected:
         escreveArquivo(base + QStringLiteral("/xml/configuracao.xml"), xml);
         if (pAjuste)
             pAjuste(base + QStringLiteral("/xml"));
-        // What the tool compiles and the tool itself name the output.
-        QCryptographicHash entradas(QCryptographicHash::Sha256);
-        const QFileInfo ferramenta(QStringLiteral(TAVIR_GERA_CONTEXTO));
-        entradas.addData(QByteArray::number(ferramenta.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(ferramenta.size()));
-        for (const QString &nome : QDir(base + QStringLiteral("/xml")).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-            QFile x(base + QStringLiteral("/xml/") + nome);
-            x.open(QIODevice::ReadOnly);
-            entradas.addData(nome.toUtf8() + '\0');
-            entradas.addData(x.readAll());
-        }
-        const QString digesto = QString::fromLatin1(entradas.result().toHex().left(24));
         // One family for each set of XML files, so the variants of parallel tests don't remove each other's.
-        copiaPastaGuardada(QStringLiteral("contexto_variante_") + digesto, digesto, base, [&base](const QString &destino) {
-            QDir().mkpath(destino + QStringLiteral("/plano"));
-            QDir().mkpath(destino + QStringLiteral("/cifrado"));
-            QProcess gera;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(QStringLiteral(TAVIR_GERA_CONTEXTO)).absolutePath());
-            gera.setProcessEnvironment(env);
-            gera.start(QStringLiteral(TAVIR_GERA_CONTEXTO),
-                       {base + QStringLiteral("/xml"), destino + QStringLiteral("/plano"), destino + QStringLiteral("/cifrado")});
-            const bool terminou = gera.waitForFinished(120000);
-            EXPECT_TRUE(terminou);
-            EXPECT_EQ(gera.exitCode(), 0) << gera.readAllStandardError().constData();
-            // A failed build is not kept for the other tests.
-            if (!terminou || gera.exitStatus() != QProcess::NormalExit || gera.exitCode() != 0)
-                throw std::runtime_error("gera_contexto falhou");
-        });
+        try {
+            compilaContextoGuardado(QStringLiteral("contexto_variante_"), base, QStringLiteral(TAVIR_GERA_CONTEXTO), true);
+        } catch (const std::runtime_error &e) {
+            ADD_FAILURE() << e.what();
+            throw;
+        }
         return base + QStringLiteral("/cifrado/contexto.rgv");
     }
 

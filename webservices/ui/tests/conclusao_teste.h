@@ -22,6 +22,7 @@
 #include "reading/importacao_arquivo.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/pki_teste.h"
+#include "tools/testsupport/test_support.h"
 #include "util/secret_settings.h"
 #include "webservices/ui/frm_assinatura.h"
 #include "webservices/ui/frm_transmissao.h"
@@ -65,24 +66,7 @@ inline QString regrasBlocos0G9()
     opcionais(base + s("/xml/registro.xml"), "registro", {"C001", "C990", "E001", "E990", "H001", "H990"},
               "<obrigatorio>Y</obrigatorio>", "<obrigatorio>N</obrigatorio>");
     // The tool's output is made once per build for these XML files and copied.
-    QCryptographicHash entradas(QCryptographicHash::Sha256);
-    const QFileInfo ferramenta(s(TAVIR_GERA_CONTEXTO));
-    entradas.addData(QByteArray::number(ferramenta.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(ferramenta.size()));
-    for (const QString &nome : QDir(base + s("/xml")).entryList({s("*.xml")}, QDir::Files, QDir::Name)) {
-        entradas.addData(nome.toUtf8());
-        entradas.addData(leArquivo(base + s("/xml/") + nome));
-    }
-    copiaPastaGuardada(s("regras_0g9"), QString::fromLatin1(entradas.result().toHex().left(24)), base, [&base](const QString &destino) {
-        QDir().mkpath(destino + s("/plano"));
-        QDir().mkpath(destino + s("/cifrado"));
-        QProcess gera;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(s("TAVIR_HOME"), QFileInfo(s(TAVIR_GERA_CONTEXTO)).absolutePath());
-        gera.setProcessEnvironment(env);
-        gera.start(s(TAVIR_GERA_CONTEXTO), {base + s("/xml"), destino + s("/plano"), destino + s("/cifrado")});
-        if (!gera.waitForFinished(120000) || gera.exitStatus() != QProcess::NormalExit || gera.exitCode() != 0)
-            throw std::runtime_error("gera_contexto: " + gera.readAllStandardError().toStdString());
-    });
+    compilaContextoGuardado(s("regras_0g9"), base, s(TAVIR_GERA_CONTEXTO));
     pasta = base + s("/cifrado");
     return pasta;
 }
