@@ -121,17 +121,7 @@ inline int importaGuardado(TFixtureRelatorios &pFixture, const QString &pArquivo
     if (!ok || raizGuardada.isEmpty())
         throw std::runtime_error("the kept import has no period number or root");
     // The settings files name the folders of the root the import was made under.
-    QDirIterator ini(raiz + dados, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
-    while (ini.hasNext()) {
-        const QString arquivo = ini.next();
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read " + arquivo.toStdString());
-        QByteArray texto = f.readAll();
-        f.close();
-        if (texto.contains(raizGuardada))
-            detalhe::escreve(arquivo, texto.replace(raizGuardada, raiz.toUtf8()));
-    }
+    test::trocaPastaNasConfiguracoes(raiz + dados, raizGuardada, raiz.toUtf8());
     pFixture.inicia();
     return movimento;
 }

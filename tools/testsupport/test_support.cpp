@@ -100,6 +100,25 @@ QString versaoDoDia(const QByteArray &receita)
            QString::fromLatin1(QCryptographicHash::hash(receita, QCryptographicHash::Sha256).toHex().left(16));
 }
 
+void trocaPastaNasConfiguracoes(const QString &pasta, const QByteArray &de, const QByteArray &para)
+{
+    if (de.isEmpty() || de == para)
+        return;
+    QDirIterator ini(pasta, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    while (ini.hasNext()) {
+        QFile f(ini.next());
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("não foi possível ler " + f.fileName().toStdString());
+        QByteArray texto = f.readAll();
+        f.close();
+        if (!texto.contains(de))
+            continue;
+        texto.replace(de, para);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size())
+            throw std::runtime_error("não foi possível gravar " + f.fileName().toStdString());
+    }
+}
+
 void compilaContextoGuardado(const QString &familia, const QString &base, const QString &ferramenta,
                              bool familiaPorDigesto)
 {

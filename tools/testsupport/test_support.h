@@ -35,6 +35,11 @@ void copiaPastaGuardada(const QString &familia, const QString &versao, const QSt
 //! digest of the recipe that makes it.
 QString versaoDoDia(const QByteArray &receita);
 
+//! In every settings file (*.ini) under `pasta`, the folder `de` named again as `para`: a copy of
+//! kept material made in another folder still names its own; raises std::runtime_error when a
+//! file cannot be read or written.
+void trocaPastaNasConfiguracoes(const QString &pasta, const QByteArray &de, const QByteArray &para);
+
 //! Compiles the layout XML files of `base`/xml with the rule compiler `ferramenta` into
 //! `base`/plano and `base`/cifrado. The output is made once per build for the same XML files and
 //! compiler (kept with copiaPastaGuardada under `familia`, followed by the digest of what it

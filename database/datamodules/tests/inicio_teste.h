@@ -202,12 +202,7 @@ protected:
             mensagens.emplace_back(TTipoMensagem(v.toArray().at(0).toInt()), aqui(v.toArray().at(1).toString()));
         for (const QJsonValue v : o.value(QStringLiteral("perguntas")).toArray())
             perguntas.append(aqui(v.toString()));
-        QFile config(ini());
-        if (origem != pastas.dados && config.open(QIODevice::ReadOnly)) {
-            const QString texto = QString::fromUtf8(config.readAll());
-            config.close();
-            escreveArquivo(ini(), aqui(texto).toUtf8());
-        }
+        trocaPastaNasConfiguracoes(pastas.dados, origem.toUtf8(), pastas.dados.toUtf8());
     }
 
     //! Starts a main data module over the folders; its messages go to `mensagens`.
