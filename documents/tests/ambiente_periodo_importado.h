@@ -7,6 +7,7 @@
 #include "database/datamodules/dm.h"
 #include "layout/contexto_zet.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -29,9 +30,11 @@ protected:
     void preparaEm(const char *pNome)
     {
         const QString base = tempDir() + QLatin1Char('/') + QString::fromUtf8(pNome);
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(base, QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(base, QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                fixture::TFixtureRelatorios::semBanco);
         QDir().mkpath(base + QStringLiteral("_arquivo"));
-        movimento = fixture->importaGerado(base + QStringLiteral("_arquivo"), 60);
+        // The suites use the period's rows, not its import: one import per build of the program.
+        movimento = fixture::importaGuardado(*fixture, fixture::TFixtureRelatorios::geraArquivo(base + QStringLiteral("_arquivo"), 60));
         fixture->abre(movimento);
     }
 };

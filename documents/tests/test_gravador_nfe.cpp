@@ -14,6 +14,7 @@
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/nfe_teste.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/testsupport/texto_teste.h"
@@ -45,10 +46,11 @@ class AmbienteGravacao
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/gravacao"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/gravacao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                fixture::TFixtureRelatorios::semBanco);
         QDir().mkpath(tempDir() + s("/gravacao_arquivo"));
-        movimento = fixture->importaGerado(tempDir() + s("/gravacao_arquivo"), 60);
+        // The suite uses the period's rows, not its import: one import per build of the program.
+        movimento = fixture::importaGuardado(*fixture, fixture::TFixtureRelatorios::geraArquivo(tempDir() + s("/gravacao_arquivo"), 60));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->CarregarTabelasAuxiliares();

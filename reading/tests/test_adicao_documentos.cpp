@@ -23,6 +23,7 @@
 #include "platform/zip/zip_archive.h"
 #include "rules/interface_registro.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -36,6 +37,8 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <memory>
 
@@ -138,7 +141,8 @@ class AmbienteAdicao
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/adicao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/adicao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                fixture::TFixtureRelatorios::semBanco);
         TOpcoesGeracaoRegistros o;
         o.QtdLinhas = 96; // two documents besides the fixed lines and the DeSTDA's totals
         o.Ano = 2024;
@@ -146,11 +150,14 @@ public:
         arquivo = tempDir() + s("/adicao/periodo.txt");
         geraArquivoRegistros(arquivo, o);
         linhas = geraListaRegistros(o);
+        // The first case's period: the file's import into the new database, made once per build.
+        primeiroMovimento = fixture::importaGuardado(*fixture, arquivo);
     }
     void encerra() { fixture.reset(); }
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
     QString arquivo;
     QStringList linhas;
+    int primeiroMovimento = 0;
 };
 
 class AdicaoDocumentos : public ::testing::Test
@@ -162,7 +169,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(ambiente, nullptr);
-        m = fx().importa(ambiente->arquivo);
+        m = std::exchange(ambiente->primeiroMovimento, 0);
+        if (m == 0)
+            m = fx().importa(ambiente->arquivo);
         fx().abre(m);
         pastaTemp = tempDir() + s("/temp_adicao");
         QDir().mkpath(pastaTemp);
@@ -218,10 +227,21 @@ protected:
     static QStringList coluna(const QString &sql)
     {
         FbAttachment a;
+        anexa(a);
+        return colunaEm(a, sql);
+    }
+
+    static void anexa(FbAttachment &a)
+    {
         FbConnectParams p;
         p.database = fx().banco();
         p.userName = s("SYSDBA");
         a.attach(p);
+    }
+
+    //! The same over an open attachment.
+    static QStringList colunaEm(FbAttachment &a, const QString &sql)
+    {
         FbTransaction tr(a, FbTransaction::Scope::Autonomous);
         FbStatement stmt(tr, sql);
         FbResultSet rs = stmt.openCursor(tr);
@@ -234,10 +254,7 @@ protected:
     static void executa(const QString &sql)
     {
         FbAttachment a;
-        FbConnectParams p;
-        p.database = fx().banco();
-        p.userName = s("SYSDBA");
-        a.attach(p);
+        anexa(a);
         a.executeImmediate(sql);
     }
 
@@ -245,10 +262,13 @@ protected:
     QStringList retrato() const
     {
         QStringList out;
+        // One attachment for every table: one each took most of the case's time.
+        FbAttachment a;
+        anexa(a);
         TTabelas &t = dm().Contexto()->Tabelas();
         for (int i = 0; i < t.Count(); ++i) {
             const QString nome = t.getItem(i)->NomeCompleto();
-            const QStringList n = coluna(s("select count(*) from %1 where T000_MOVIMENTO = %2").arg(nome).arg(m));
+            const QStringList n = colunaEm(a, s("select count(*) from %1 where T000_MOVIMENTO = %2").arg(nome).arg(m));
             if (n.value(0) != s("0"))
                 out << nome + QLatin1Char(':') + n.value(0);
         }

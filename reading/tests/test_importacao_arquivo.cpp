@@ -72,6 +72,7 @@ public:
     const TPastasPrograma &folders() const { return pastas; }
     using Inicio::anexa;
     using Inicio::coluna;
+    using Inicio::colunaEm;
     using Inicio::executa;
 };
 
@@ -168,15 +169,20 @@ protected:
     }
 
     static QString um(const QString &sql) { return ambiente->coluna(sql).value(0); }
+    //! The same over an open attachment (one for the queries of every table: one each took most
+    //! of a case's time).
+    static QString um(FbAttachment &a, const QString &sql) { return Ambiente::colunaEm(a, sql).value(0); }
 
     //! Rows of the period in each layout table that has a period column, "TABLE=n" for n > 0.
     static QStringList linhasDoMovimento(int m)
     {
         QStringList out;
+        FbAttachment a;
+        ambiente->anexa(a);
         TTabelas &tabelas = dm().Contexto()->Tabelas();
         for (int i = 0; i < tabelas.Count(); ++i) {
             const TTabela &t = *tabelas.getItem(i);
-            const QString n = um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t.NomeCompleto()).arg(m));
+            const QString n = um(a, QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t.NomeCompleto()).arg(m));
             if (n.toInt() > 0)
                 out.append(t.NomeCompleto() + QLatin1Char('=') + n);
         }
@@ -243,8 +249,10 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
     const QMap<QString, qint64> esperadas = linhasEsperadas(resumo);
     ASSERT_GT(esperadas.size(), 50);
     QStringList diferencas;
+    FbAttachment a;
+    ambiente->anexa(a);
     for (auto it = esperadas.cbegin(); it != esperadas.cend(); ++it) {
-        const QString n = um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(it.key()).arg(m));
+        const QString n = um(a, QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(it.key()).arg(m));
         if (n.toLongLong() != it.value())
             diferencas << it.key() + QStringLiteral(": arquivo %1, banco %2").arg(it.value()).arg(n);
     }
@@ -262,10 +270,10 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
         const QString coluna = t.Tipo == 1 ? s("T001_SEQUENCIAL") : QStringLiteral("T002_%1_INCREMENTO").arg(t.Tipo - 2);
         if (t.Tipo != 1 && !t.TemIncremento)
             continue;
-        const QString maior = um(QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = %3").arg(coluna, t.NomeCompleto()).arg(m));
+        const QString maior = um(a, QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = %3").arg(coluna, t.NomeCompleto()).arg(m));
         if (maior == s("nulo"))
             continue;
-        const QString contador = um(QStringLiteral("select max(VALOR) from CONTROLEAUTOINCREMENTO where TABELA = '%1' and CAMPO = '%2'")
+        const QString contador = um(a, QStringLiteral("select max(VALOR) from CONTROLEAUTOINCREMENTO where TABELA = '%1' and CAMPO = '%2'")
                                         .arg(TContextoImportacao::ChaveContador(m, t), coluna));
         if (contador != maior)
             contadores << t.NomeCompleto() + QStringLiteral(": maior %1, contador %2").arg(maior, contador);
@@ -978,11 +986,13 @@ TEST_F(ImportacaoArquivo, FalhaNumEscritorDepoisDaLeituraDeixaOBancoComoEstava)
     ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
     // Every layout row belongs to a period that exists, and the new one holds the file's rows.
     QStringList semMovimento;
+    FbAttachment a;
+    ambiente->anexa(a);
     TTabelas &tabelas = dm().Contexto()->Tabelas();
     for (int i = 0; i < tabelas.Count(); ++i) {
         const QString t = tabelas.getItem(i)->NomeCompleto();
         const QString n =
-            um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO not in (select MOVIMENTO from MOVIMENTO)")
+            um(a, QStringLiteral("select count(*) from %1 where T000_MOVIMENTO not in (select MOVIMENTO from MOVIMENTO)")
                    .arg(t));
         if (n.toInt() > 0)
             semMovimento.append(t + QLatin1Char('=') + n);

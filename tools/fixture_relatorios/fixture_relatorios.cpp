@@ -153,6 +153,11 @@ int TFixtureRelatorios::importa(const QString &pArquivo)
 
 int TFixtureRelatorios::importaGerado(const QString &pPasta, qint64 pLinhas, int pMes, int pAno, quint64 pSemente)
 {
+    return importa(geraArquivo(pPasta, pLinhas, pMes, pAno, pSemente));
+}
+
+QString TFixtureRelatorios::geraArquivo(const QString &pPasta, qint64 pLinhas, int pMes, int pAno, quint64 pSemente)
+{
     TOpcoesGeracaoRegistros o;
     o.QtdLinhas = pLinhas;
     o.Semente = pSemente;
@@ -161,7 +166,7 @@ int TFixtureRelatorios::importaGerado(const QString &pPasta, qint64 pLinhas, int
     const QString arquivo =
         pPasta + QStringLiteral("/registros_%1_%2_%3.txt").arg(pAno).arg(pMes, 2, 10, QLatin1Char('0')).arg(pLinhas);
     geraArquivoRegistros(arquivo, o);
-    return importa(arquivo);
+    return arquivo;
 }
 
 void TFixtureRelatorios::abre(int pMovimento)

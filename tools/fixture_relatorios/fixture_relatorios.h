@@ -106,6 +106,8 @@ public:
     //! Imports a record file that the record generator writes into pPasta at about pLinhas lines,
     //! for the month and year, as a new period; returns its number.
     int importaGerado(const QString &pPasta, qint64 pLinhas, int pMes = 3, int pAno = 2015, quint64 pSemente = 64);
+    //! The record file importaGerado imports, written into pPasta; its name.
+    static QString geraArquivo(const QString &pPasta, qint64 pLinhas, int pMes = 3, int pAno = 2015, quint64 pSemente = 64);
     //! Makes the period the open one, as the reports find it (period and identification data).
     void abre(int pMovimento);
 

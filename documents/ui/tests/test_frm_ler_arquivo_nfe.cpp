@@ -13,6 +13,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/laco_janela.h"
 #include "tools/testsupport/nfe_teste.h"
 #include "tools/testsupport/test_support.h"
@@ -54,9 +55,11 @@ class AmbienteForm
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_nfe"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_nfe"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                fixture::TFixtureRelatorios::semBanco);
         QDir().mkpath(tempDir() + s("/form_nfe_arquivo"));
-        movimento = fixture->importaGerado(tempDir() + s("/form_nfe_arquivo"), 60);
+        // The suite uses the period's rows, not its import: one import per build of the program.
+        movimento = fixture::importaGuardado(*fixture, fixture::TFixtureRelatorios::geraArquivo(tempDir() + s("/form_nfe_arquivo"), 60));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->CarregarTabelasAuxiliares();
