@@ -4,11 +4,18 @@
 // temporary folder (TMPDIR) of its own, and gathers how it ended: exit code, standard output and
 // standard error. A program that does not start or does not end in ten minutes is killed.
 
+#include "tools/testsupport/test_support.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavir::test {
 
@@ -58,6 +65,26 @@ inline Saida executaPrograma(const QString &programa, const QStringList &argumen
     p.setProcessEnvironment(ambiente);
     p.start(programa, argumentos);
     return esperaPrograma(p, programa);
+}
+
+//! Leaves in `dados` (emptied first) the data folder that `faz`, the program's runs over the
+//! folder it is given, leaves: they run once per test process for the same `nome`, in a folder of
+//! their own, and each call gets a copy whose settings name its own folder. For the folders a case
+//! only starts from (a first start, an import), never for the runs a case is about.
+inline void pastaDeDadosCopiada(const QString &nome, const QString &dados, const std::function<void(const QString &)> &faz)
+{
+    static QSet<QString> feitas;
+    const QString modelo = tempDir() + QStringLiteral("/modelo_") + nome;
+    if (!feitas.contains(nome)) {
+        QDir(modelo).removeRecursively();
+        faz(modelo);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        feitas.insert(nome);
+    }
+    QDir(dados).removeRecursively();
+    copiaArvore(modelo, dados);
+    trocaPastaNasConfiguracoes(dados, modelo.toUtf8(), dados.toUtf8());
 }
 
 } // namespace tavir::test

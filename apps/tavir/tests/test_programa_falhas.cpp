@@ -16,14 +16,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,26 +124,6 @@ QStringList contagens(const QString &banco)
 QStringList arquivosTemp(const QString &dados)
 {
     return QDir(dados + s("/Temp")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-//! Leaves in `dados` (emptied first) the data folder that `faz`, the program's runs over the
-//! folder it is given, leaves: they run once per test process for the same `nome`, in a folder of
-//! their own, and each call gets a copy whose settings name its own folder. For the folders a case
-//! only starts from (a first start, an import), never for the runs a case is about.
-void pastaDeDadosCopiada(const QString &nome, const QString &dados, const std::function<void(const QString &)> &faz)
-{
-    static QSet<QString> feitas;
-    const QString modelo = tempDir() + s("/modelo_") + nome;
-    if (!feitas.contains(nome)) {
-        QDir(modelo).removeRecursively();
-        faz(modelo);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        feitas.insert(nome);
-    }
-    QDir(dados).removeRecursively();
-    copiaArvore(modelo, dados);
-    trocaPastaNasConfiguracoes(dados, modelo.toUtf8(), dados.toUtf8());
 }
 
 // A start on a full data disk says so and ends with code 1, never with a signal; with room
@@ -361,7 +339,7 @@ TEST(ProgramaTavirFalhas, SinalDuranteOInicioTerminaEmOrdem)
             const QProcessEnvironment env = ambientePrograma(dados, tempDir() + s("/tmp_falhas"));
             QStringList antes;
             if (!c.primeiro) {
-                pastaDeDadosCopiada(s("iniciada"), dados, [](const QString &pasta) {
+                pastaDeDadosCopiada(s("iniciada_falhas"), dados, [](const QString &pasta) {
                     const Saida inicio = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, ambientePrograma(pasta, tempDir() + s("/tmp_falhas")));
                     ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
                 });
@@ -423,7 +401,7 @@ TEST(ProgramaTavirFalhas, SinalDuranteAImportacaoDesfazEAvisa)
             const QString dados = tempDir() + QStringLiteral("/sinal_importacao_%1_%2").arg(sinal.numero).arg(qHash(QString::fromUtf8(quando)));
             QDir(dados).removeRecursively();
             const QProcessEnvironment env = ambientePrograma(dados, tempDir() + s("/tmp_falhas"));
-            pastaDeDadosCopiada(s("importada"), dados, [&primeiro](const QString &pasta) {
+            pastaDeDadosCopiada(s("importada_falhas"), dados, [&primeiro](const QString &pasta) {
                 const Saida base =
                     executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), primeiro}, ambientePrograma(pasta, tempDir() + s("/tmp_falhas")));
                 ASSERT_EQ(base.codigo, 0) << texto(base);

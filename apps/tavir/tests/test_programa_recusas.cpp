@@ -142,9 +142,11 @@ TEST(ProgramaTavirRecusa, ArquivoDanificadoERecusadoComACriticaDoLeiauteEABaseFi
         const QString danificado = tempDir() + s("/danificado.txt");
         ASSERT_TRUE(grava(danificado, junta(l)));
         const QString dados = tempDir() + QStringLiteral("/recusa_%1").arg(qHash(QString::fromUtf8(c.nome)));
-        QDir(dados).removeRecursively();
-        const Saida inicio = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dados);
-        ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+        pastaDeDadosCopiada(s("iniciada_recusas"), dados, [](const QString &pasta) {
+            const Saida inicio = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, pasta);
+            ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+        });
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         const QString banco = dados + s("/TAVIR.fdb");
         const QString conteudo = s("select (select count(*) from MOVIMENTO) || '|' || (select count(*) from CONTRIBUINTE) || '|' || "
                                    "(select count(*) from MOVIMENTOPENDENTE) from RDB$DATABASE");
@@ -331,9 +333,11 @@ TEST(ProgramaTavirRecusa, SigtermDuranteAImportacaoTerminaEmOrdem)
     for (const char *quando : {"Lendo arquivo...", "Importando..."}) {
         SCOPED_TRACE(quando);
         const QString dados = tempDir() + QStringLiteral("/sigterm_%1").arg(qHash(QString::fromUtf8(quando)));
-        QDir(dados).removeRecursively();
-        const Saida inicio = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dados);
-        ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+        pastaDeDadosCopiada(s("iniciada_recusas"), dados, [](const QString &pasta) {
+            const Saida inicio = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, pasta);
+            ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+        });
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         QProcess p;
         p.setProcessEnvironment(ambiente(dados));
         p.start(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo});
