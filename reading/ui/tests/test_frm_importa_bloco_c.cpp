@@ -22,6 +22,7 @@
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reports/criticas/rpt_criticas_exportacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -49,7 +50,8 @@ class AmbienteFormAdicao
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_adicao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_adicao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                fixture::TFixtureRelatorios::semBanco);
         TOpcoesGeracaoRegistros o;
         o.QtdLinhas = 96; // two documents besides the fixed lines and the DeSTDA's totals
         o.Ano = 2024;
@@ -57,7 +59,8 @@ public:
         linhas = geraListaRegistros(o);
         arquivo = tempDir() + s("/form_adicao/periodo.txt");
         geraArquivoRegistros(arquivo, o);
-        movimento = fixture->importa(arquivo);
+        // The suite's first period: the file's import into the new database, made once per build.
+        movimento = fixture::importaGuardado(*fixture, arquivo);
         fixture->abre(movimento);
     }
     void encerra() { fixture.reset(); }
