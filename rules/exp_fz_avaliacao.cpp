@@ -206,21 +206,34 @@ TCampoZET *TExpFzs::getCampoOutroArquivo(int pIndiceCampo) const
 
 const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 {
-    const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
-    m_outroArquivo = v && v->ContextoOutroArquivo();
-    m_camposDiretos = m_outroArquivo || !m_owner ? nullptr : &m_owner->Campos();
-    m_mensagensErro.clear();
-    m_regrasErro.clear();
+    // The state first, the look at the second file last: only the list and the root are then
+    // kept across that call, and the usual evaluation saves no more registers than it needs.
+    if (!m_mensagensErro.isEmpty() || !m_regrasErro.isEmpty()) [[unlikely]]
+        limpaMensagens();
     fIndCondicaoCase = -1;
     fToleranciaMinima = 0;
     fToleranciaMaxima = 0;
     fRegistraMensagens = true;
     fCampo = pCampo;
     fRegra = pRegra;
+    const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
+    m_outroArquivo = v && v->ContextoOutroArquivo();
+    m_camposDiretos = m_outroArquivo || !m_owner ? nullptr : &m_owner->Campos();
     // The usual evaluation answers with one look at the mode.
-    const unsigned modo = modoAvaliacao.load(std::memory_order_relaxed);
-    if (modo == 0) [[likely]]
+    if (modoAvaliacao.load(std::memory_order_relaxed) == 0) [[likely]]
         return getItem(pIndExp)->valorAtual();
+    return executeNoModo(pIndExp, pCampo, pRegra);
+}
+
+void TExpFzs::limpaMensagens()
+{
+    m_mensagensErro.clear();
+    m_regrasErro.clear();
+}
+
+const TValor &TExpFzs::executeNoModo(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
+{
+    const unsigned modo = modoAvaliacao.load(std::memory_order_relaxed);
     const bool programa = (modo & kPorPrograma) != 0;
     if (programa && m_tiposPrograma.size() != m_lista.size()) [[unlikely]]
         TProgramaFz::preparaTipos(*this);

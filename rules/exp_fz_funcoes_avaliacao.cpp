@@ -21,6 +21,7 @@
 
 #include <QDate>
 
+#include <optional>
 #include <string>
 
 namespace tavir {
@@ -28,6 +29,22 @@ namespace tavir {
 using namespace internal;
 
 namespace {
+
+// The number of 1 to 19 units that are all digits: the integer they write, exact in every
+// rounding mode, as converteNumero reads it; nothing for any other text.
+inline std::optional<long double> inteiroDosDigitos(const char16_t *p, qsizetype n)
+{
+    if (n < 1 || n > 19)
+        return std::nullopt;
+    unsigned long long mantissa = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9)
+            return std::nullopt;
+        mantissa = mantissa * 10 + d;
+    }
+    return static_cast<long double>(mantissa);
+}
 
 // The context a node reads; a list made without one cannot answer.
 TContextoZET &contexto(const TExpFz &no)
@@ -248,19 +265,26 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
 void TExpFz_Fator_Substr::avaliar(TValor &value)
 {
     const TValor &x = valorDe(*this, fIndExp);
-    const QString &fonte = x.ValueS.texto();
+    // Read in place: a field's text is not taken into the operand's value for a part of it.
+    const QStringView fonte = x.ValueS.vista();
     const qsizetype inicio = std::max(fPosIni, 1) - 1;
+    value.Tipo = QLatin1Char('C');
     if (fTam > 0 && inicio < fonte.size() && (inicio > 0 || fTam < fonte.size())) {
         // A part of the text, as QString::mid gives it, written into the node's own storage (the
         // source is another node's value, never that storage).
         const qsizetype n = std::min<qsizetype>(fTam, fonte.size() - inicio);
-        std::char_traits<char16_t>::copy(value.ValueS.paraEscrever(n, m_parte), QStringView(fonte).utf16() + inicio,
-                                         static_cast<size_t>(n));
+        const char16_t *parte = fonte.utf16() + inicio;
+        std::char_traits<char16_t>::copy(value.ValueS.paraEscrever(n, m_parte), parte, static_cast<size_t>(n));
+        // Digits alone (the usual part: a code's first digits) are the integer they write, as
+        // textoParaFloatDef reads them, without the call.
+        if (const std::optional<long double> inteiro = inteiroDosDigitos(parte, n)) {
+            value.ValueN = *inteiro;
+            return;
+        }
     } else {
-        value.ValueS = fTam > 0 ? fonte.mid(inicio, fTam) : QString();
+        value.ValueS = fTam > 0 ? x.ValueS.texto().mid(inicio, fTam) : QString();
     }
     value.ValueN = textoParaFloatDef(value.ValueS, 0);
-    value.Tipo = QLatin1Char('C');
 }
 
 void TExpFz_Fator_Percentual::avaliar(TValor &value)
