@@ -437,12 +437,14 @@ void TExpFz_Rle::avaliar(TValor &value) { avaliaRelacao(*this, Relacao::le, valu
 bool TExpFz_R::naLista(bool &pEsquerdaVazia)
 {
     TExpFz *noLista = fOwner->getItem(fRightOperand);
-    const QString &item = fOwner->getItem(fLeftOperand)->valorAtual().ValueS.texto();
+    // Read in place: a field's text is not taken into the operand's value to be looked up.
+    const QStringView item = fOwner->getItem(fLeftOperand)->valorAtual().ValueS.vista();
     const QString &lista = noLista->valorAtual().ValueS.texto();
     pEsquerdaVazia = item.isEmpty();
     // A list written in the rule is split once; an item with a comma spans several items.
     const int codigoNo = noLista->codigo();
-    if ((codigoNo != 37 && codigoNo != 38) || item.contains(QLatin1Char(',')))
+    if ((codigoNo != 37 && codigoNo != 38) ||
+        std::char_traits<char16_t>::find(item.utf16(), static_cast<size_t>(item.size()), u',') != nullptr)
         return itemDaLista(lista, item);
     if (!m_listaPronta || m_listaSeparada.constData() != lista.constData() || m_listaSeparada.size() != lista.size()) {
         m_itensLista.clear();

@@ -115,7 +115,20 @@ void TExpFz_Fator_Cop::avaliar(TValor &value)
 {
     obtemValorCampo(fCmp_Ind, value);
     const TContextoZET &ctx = contexto(*this);
-    value.ValueS = ctx.TabelasReferencia().obtemColuna(QStringLiteral("DV_CFOP"), value.ValueS, ctx.IndiceCOP());
+    const TTabelasReferencia &tabelas = ctx.TabelasReferencia();
+    if (m_tabelas != &tabelas || m_geracaoTabelas != tabelas.Geracao() || !m_tabelaCfop) {
+        const QString nome = QStringLiteral("DV_CFOP");
+        m_tabelaCfop = tabelas.obtemTabRef(nome);
+        m_tabelas = &tabelas;
+        m_geracaoTabelas = tabelas.Geracao();
+        if (!m_tabelaCfop) {
+            // Raises, naming the table.
+            value.ValueS = tabelas.obtemColuna(nome, value.ValueS, ctx.IndiceCOP());
+            value.Tipo = QLatin1Char('C');
+            return;
+        }
+    }
+    value.ValueS = m_tabelaCfop->obtemColuna(value.ValueS, ctx.IndiceCOP());
     value.Tipo = QLatin1Char('C');
 }
 
