@@ -297,6 +297,9 @@ constexpr long double kGradeDecimal = 1e6L;
 
 int comparaNumeros(const TExpFzs &lista, long double a, long double b)
 {
+    // Equal numbers differ by nothing, within any precision (the most frequent answer of a rule).
+    if (a == b)
+        return 0;
     // A precision finer than the grid is the grid's step.
     const long double precisao = std::max<long double>(lista.fPrecisao, 1 / kGradeDecimal);
     const long double d = a - b;

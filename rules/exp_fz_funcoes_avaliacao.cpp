@@ -30,11 +30,16 @@ using namespace internal;
 
 namespace {
 
-// The number of 1 to 19 units that are all digits: the integer they write, exact in every
-// rounding mode, as converteNumero reads it; nothing for any other text.
-inline std::optional<long double> inteiroDosDigitos(const char16_t *p, qsizetype n)
+// textoParaFloatDef(text, 0) of the n units at p where it is plain: 0 when the first unit starts
+// no number (neither a digit nor a decimal mark), the integer 1 to 19 digits alone write (exact in
+// every rounding mode, as converteNumero reads it); nothing for any other text.
+inline std::optional<long double> numeroDaParte(const char16_t *p, qsizetype n)
 {
-    if (n < 1 || n > 19)
+    if (n < 1)
+        return std::nullopt;
+    if (static_cast<unsigned>(p[0]) - u'0' > 9 && p[0] != u',' && p[0] != u'.')
+        return 0.0L;
+    if (n > 19)
         return std::nullopt;
     unsigned long long mantissa = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -288,10 +293,9 @@ void TExpFz_Fator_Substr::avaliar(TValor &value)
         const qsizetype n = std::min<qsizetype>(fTam, fonte.size() - inicio);
         const char16_t *parte = fonte.utf16() + inicio;
         std::char_traits<char16_t>::copy(value.ValueS.paraEscrever(n, m_parte), parte, static_cast<size_t>(n));
-        // Digits alone (the usual part: a code's first digits) are the integer they write, as
-        // textoParaFloatDef reads them, without the call.
-        if (const std::optional<long double> inteiro = inteiroDosDigitos(parte, n)) {
-            value.ValueN = *inteiro;
+        // The usual parts (a code's first digits, a letter) read without the call.
+        if (const std::optional<long double> numero = numeroDaParte(parte, n)) {
+            value.ValueN = *numero;
             return;
         }
     } else {
