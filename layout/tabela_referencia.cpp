@@ -16,6 +16,7 @@
 #include <QDomNamedNodeMap>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 namespace tavir {
@@ -269,7 +270,18 @@ void TTabelaReferencia::imprime() const
 
 // --- TTabelasReferencia ----------------------------------------------------------------------
 
-TTabelasReferencia::TTabelasReferencia(TContextoZET *AOwner) : m_owner(AOwner)
+namespace {
+
+// The numbers TTabelasReferencia::Geracao gives, one process-wide count.
+std::uint64_t novaGeracao()
+{
+    static std::atomic<std::uint64_t> contador{0};
+    return contador.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+TTabelasReferencia::TTabelasReferencia(TContextoZET *AOwner) : m_owner(AOwner), m_geracao(novaGeracao())
 {
     if (!AOwner)
         throw internal::erroProprietario();
@@ -283,6 +295,7 @@ void TTabelasReferencia::registra(std::unique_ptr<TTabelaReferencia> pTabela, co
     if (!m_tabelas.count(pNome))
         m_nomes << pNome;
     m_tabelas[pNome] = std::move(pTabela);
+    m_geracao = novaGeracao();
 }
 
 TTabelaReferencia *TTabelasReferencia::add(const QString &pNome)
@@ -316,6 +329,7 @@ void TTabelasReferencia::clear()
 {
     m_tabelas.clear();
     m_nomes.clear();
+    m_geracao = novaGeracao();
 }
 
 TTabelaReferencia *TTabelasReferencia::obtemTabRef(const QString &pTabRef) const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -181,6 +182,10 @@ public:
     void clear();
     //! The table registered under exactly that name, or nullptr.
     TTabelaReferencia *obtemTabRef(const QString &pTabRef) const;
+    //! A number that changes whenever a table is registered or the list is cleared, and that no
+    //! other list of the process has had: a table found under a name stays that name's table
+    //! while the list's number is the one read then.
+    std::uint64_t Geracao() const { return m_geracao; }
     //! obtemColuna of the named table; raises ELayoutError when there is no such table.
     QString obtemColuna(const QString &pTabRef, const QString &pCodigo, int pColuna) const;
     //! imprime of the named table; raises ELayoutError when there is no such table.
@@ -213,6 +218,7 @@ private:
     TContextoZET *m_owner;
     std::map<QString, std::unique_ptr<TTabelaReferencia>> m_tabelas;
     QStringList m_nomes;
+    std::uint64_t m_geracao;
     int m_countRegistros = 0;
 };
 

@@ -206,21 +206,34 @@ TCampoZET *TExpFzs::getCampoOutroArquivo(int pIndiceCampo) const
 
 const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 {
-    const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
-    m_outroArquivo = v && v->ContextoOutroArquivo();
-    m_camposDiretos = m_outroArquivo || !m_owner ? nullptr : &m_owner->Campos();
-    m_mensagensErro.clear();
-    m_regrasErro.clear();
+    // The state first, the look at the second file last: only the list and the root are then
+    // kept across that call, and the usual evaluation saves no more registers than it needs.
+    if (!m_mensagensErro.isEmpty() || !m_regrasErro.isEmpty()) [[unlikely]]
+        limpaMensagens();
     fIndCondicaoCase = -1;
     fToleranciaMinima = 0;
     fToleranciaMaxima = 0;
     fRegistraMensagens = true;
     fCampo = pCampo;
     fRegra = pRegra;
+    const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
+    m_outroArquivo = v && v->ContextoOutroArquivo();
+    m_camposDiretos = m_outroArquivo || !m_owner ? nullptr : &m_owner->Campos();
     // The usual evaluation answers with one look at the mode.
-    const unsigned modo = modoAvaliacao.load(std::memory_order_relaxed);
-    if (modo == 0) [[likely]]
+    if (modoAvaliacao.load(std::memory_order_relaxed) == 0) [[likely]]
         return getItem(pIndExp)->valorAtual();
+    return executeNoModo(pIndExp, pCampo, pRegra);
+}
+
+void TExpFzs::limpaMensagens()
+{
+    m_mensagensErro.clear();
+    m_regrasErro.clear();
+}
+
+const TValor &TExpFzs::executeNoModo(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
+{
+    const unsigned modo = modoAvaliacao.load(std::memory_order_relaxed);
     const bool programa = (modo & kPorPrograma) != 0;
     if (programa && m_tiposPrograma.size() != m_lista.size()) [[unlikely]]
         TProgramaFz::preparaTipos(*this);
@@ -284,6 +297,9 @@ constexpr long double kGradeDecimal = 1e6L;
 
 int comparaNumeros(const TExpFzs &lista, long double a, long double b)
 {
+    // Equal numbers differ by nothing, within any precision (the most frequent answer of a rule).
+    if (a == b)
+        return 0;
     // A precision finer than the grid is the grid's step.
     const long double precisao = std::max<long double>(lista.fPrecisao, 1 / kGradeDecimal);
     const long double d = a - b;
@@ -424,12 +440,14 @@ void TExpFz_Rle::avaliar(TValor &value) { avaliaRelacao(*this, Relacao::le, valu
 bool TExpFz_R::naLista(bool &pEsquerdaVazia)
 {
     TExpFz *noLista = fOwner->getItem(fRightOperand);
-    const QString &item = fOwner->getItem(fLeftOperand)->valorAtual().ValueS.texto();
+    // Read in place: a field's text is not taken into the operand's value to be looked up.
+    const QStringView item = fOwner->getItem(fLeftOperand)->valorAtual().ValueS.vista();
     const QString &lista = noLista->valorAtual().ValueS.texto();
     pEsquerdaVazia = item.isEmpty();
     // A list written in the rule is split once; an item with a comma spans several items.
     const int codigoNo = noLista->codigo();
-    if ((codigoNo != 37 && codigoNo != 38) || item.contains(QLatin1Char(',')))
+    if ((codigoNo != 37 && codigoNo != 38) ||
+        std::char_traits<char16_t>::find(item.utf16(), static_cast<size_t>(item.size()), u',') != nullptr)
         return itemDaLista(lista, item);
     if (!m_listaPronta || m_listaSeparada.constData() != lista.constData() || m_listaSeparada.size() != lista.size()) {
         m_itensLista.clear();

@@ -7,6 +7,9 @@
 
 namespace tavir {
 
+class TTabelaReferencia;
+class TTabelasReferencia;
+
 //! REGYMD(REG.FIELD): a date field as year, month, day.
 class TExpFz_Fator_RegYmd : public TExpFz_Fator_RegCmp
 {
@@ -26,6 +29,13 @@ public:
     using TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp;
     int codigo() const override { return 26; }
     void avaliar(TValor &value) override;
+
+private:
+    //! The CFOP table found last, in that list of tables while it has that number (not owned):
+    //! found by its name again only when the list changed.
+    const TTabelasReferencia *m_tabelas = nullptr;
+    std::uint64_t m_geracaoTabelas = 0;
+    const TTabelaReferencia *m_tabelaCfop = nullptr;
 };
 
 //! A field reference with a default value; base of SUM, PREVIOUS and GET over a key table.

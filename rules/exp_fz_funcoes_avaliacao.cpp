@@ -21,6 +21,7 @@
 
 #include <QDate>
 
+#include <optional>
 #include <string>
 
 namespace tavir {
@@ -28,6 +29,27 @@ namespace tavir {
 using namespace internal;
 
 namespace {
+
+// textoParaFloatDef(text, 0) of the n units at p where it is plain: 0 when the first unit starts
+// no number (neither a digit nor a decimal mark), the integer 1 to 19 digits alone write (exact in
+// every rounding mode, as converteNumero reads it); nothing for any other text.
+inline std::optional<long double> numeroDaParte(const char16_t *p, qsizetype n)
+{
+    if (n < 1)
+        return std::nullopt;
+    if (static_cast<unsigned>(p[0]) - u'0' > 9 && p[0] != u',' && p[0] != u'.')
+        return 0.0L;
+    if (n > 19)
+        return std::nullopt;
+    unsigned long long mantissa = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9)
+            return std::nullopt;
+        mantissa = mantissa * 10 + d;
+    }
+    return static_cast<long double>(mantissa);
+}
 
 // The context a node reads; a list made without one cannot answer.
 TContextoZET &contexto(const TExpFz &no)
@@ -98,7 +120,20 @@ void TExpFz_Fator_Cop::avaliar(TValor &value)
 {
     obtemValorCampo(fCmp_Ind, value);
     const TContextoZET &ctx = contexto(*this);
-    value.ValueS = ctx.TabelasReferencia().obtemColuna(QStringLiteral("DV_CFOP"), value.ValueS, ctx.IndiceCOP());
+    const TTabelasReferencia &tabelas = ctx.TabelasReferencia();
+    if (m_tabelas != &tabelas || m_geracaoTabelas != tabelas.Geracao() || !m_tabelaCfop) {
+        const QString nome = QStringLiteral("DV_CFOP");
+        m_tabelaCfop = tabelas.obtemTabRef(nome);
+        m_tabelas = &tabelas;
+        m_geracaoTabelas = tabelas.Geracao();
+        if (!m_tabelaCfop) {
+            // Raises, naming the table.
+            value.ValueS = tabelas.obtemColuna(nome, value.ValueS, ctx.IndiceCOP());
+            value.Tipo = QLatin1Char('C');
+            return;
+        }
+    }
+    value.ValueS = m_tabelaCfop->obtemColuna(value.ValueS, ctx.IndiceCOP());
     value.Tipo = QLatin1Char('C');
 }
 
@@ -248,19 +283,25 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
 void TExpFz_Fator_Substr::avaliar(TValor &value)
 {
     const TValor &x = valorDe(*this, fIndExp);
-    const QString &fonte = x.ValueS.texto();
+    // Read in place: a field's text is not taken into the operand's value for a part of it.
+    const QStringView fonte = x.ValueS.vista();
     const qsizetype inicio = std::max(fPosIni, 1) - 1;
+    value.Tipo = QLatin1Char('C');
     if (fTam > 0 && inicio < fonte.size() && (inicio > 0 || fTam < fonte.size())) {
         // A part of the text, as QString::mid gives it, written into the node's own storage (the
         // source is another node's value, never that storage).
         const qsizetype n = std::min<qsizetype>(fTam, fonte.size() - inicio);
-        std::char_traits<char16_t>::copy(value.ValueS.paraEscrever(n, m_parte), QStringView(fonte).utf16() + inicio,
-                                         static_cast<size_t>(n));
+        const char16_t *parte = fonte.utf16() + inicio;
+        std::char_traits<char16_t>::copy(value.ValueS.paraEscrever(n, m_parte), parte, static_cast<size_t>(n));
+        // The usual parts (a code's first digits, a letter) read without the call.
+        if (const std::optional<long double> numero = numeroDaParte(parte, n)) {
+            value.ValueN = *numero;
+            return;
+        }
     } else {
-        value.ValueS = fTam > 0 ? fonte.mid(inicio, fTam) : QString();
+        value.ValueS = fTam > 0 ? x.ValueS.texto().mid(inicio, fTam) : QString();
     }
     value.ValueN = textoParaFloatDef(value.ValueS, 0);
-    value.Tipo = QLatin1Char('C');
 }
 
 void TExpFz_Fator_Percentual::avaliar(TValor &value)

@@ -567,6 +567,10 @@ private:
     [[noreturn]] void foraDaLista(int index) const;
     //! Gathers what ClearValues clears.
     [[gnu::noinline]] void preparaLimpeza();
+    //! Empties the factors' messages and descriptions of the last evaluation.
+    [[gnu::noinline]] void limpaMensagens();
+    //! The rest of execute when a test asked for the evaluation by kinds or watches.
+    [[gnu::noinline]] const TValor &executeNoModo(int pIndExp, TCampoZET *pCampo, TRegra *pRegra);
 
     TContextoZET *m_owner;
     //! The current evaluation reads fields through getCampoOutroArquivo.

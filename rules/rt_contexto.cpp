@@ -400,6 +400,8 @@ void TTextoValor::escrevePendente() const
     m_casas = kTextoEscrito;
 }
 
+QStringView TTextoValor::vistaDoCampo() const { return m_campo->Valor(); }
+
 void TrtCampo::textoEscrito()
 {
     m_temBytes = false;

@@ -67,6 +67,8 @@ struct FimLaco
 // record take the text of a field other than 'C' only when a rule reads it (fTextoAdiado): the
 // record's fields keep their texts from its line until its next one, whose first field clears the
 // list's values, and break rules, run before the next line's fields are stored, read them too.
+// So do all the field references of the grouping functions' lists: a feed clears its list's values
+// before it returns, while every field it reads still holds its line's text.
 class TextosAdiados
 {
 public:
@@ -76,18 +78,12 @@ public:
         TCamposZET &campos = pContexto.Campos();
         for (int r = 0; r < regs.Count(); ++r) {
             TRegistroZET *reg = regs.getRegistro(r);
-            TExpFzs &lista = reg->ExpressionFzs();
-            for (int i = 0; i < lista.Count(); ++i) {
-                TExpFz *no = lista.getItem(i);
-                if (no->codigo() != 24)
-                    continue;
-                auto *ref = static_cast<TExpFz_Fator_RegCmp *>(no);
-                if (ref->fCmp_Ind < 0 || ref->fCmp_Ind >= campos.Count())
-                    continue;
-                if (campos.getCampoZET(ref->fCmp_Ind)->IdRegistro() != reg->Id())
-                    continue;
-                ref->fTextoAdiado = true;
-                m_nos.push_back(ref);
+            adia(reg->ExpressionFzs(), campos, &reg->Id());
+            for (int c = 0; c < reg->Count(); ++c) {
+                const TFuncaoCampoZET *f = reg->getCampoZET(c)->Funcao();
+                const TFuncaoAgrupadores *ags = f ? f->Agrupadores() : nullptr;
+                for (int i = 0; ags && i < ags->Count(); ++i)
+                    adia(ags->getItem(i)->ExpressionFzs(), campos, nullptr);
             }
         }
     }
@@ -100,6 +96,23 @@ public:
     TextosAdiados &operator=(const TextosAdiados &) = delete;
 
 private:
+    // The field references of the list, those of fields of record pIdRegistro when one is given.
+    void adia(TExpFzs &pLista, TCamposZET &pCampos, const QString *pIdRegistro)
+    {
+        for (int i = 0; i < pLista.Count(); ++i) {
+            TExpFz *no = pLista.getItem(i);
+            if (no->codigo() != 24)
+                continue;
+            auto *ref = static_cast<TExpFz_Fator_RegCmp *>(no);
+            if (ref->fCmp_Ind < 0 || ref->fCmp_Ind >= pCampos.Count())
+                continue;
+            if (pIdRegistro && pCampos.getCampoZET(ref->fCmp_Ind)->IdRegistro() != *pIdRegistro)
+                continue;
+            ref->fTextoAdiado = true;
+            m_nos.push_back(ref);
+        }
+    }
+
     std::vector<TExpFz_Fator_RegCmp *> m_nos;
 };
 

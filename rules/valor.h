@@ -120,6 +120,14 @@ public:
         return m_texto;
     }
     operator const QString &() const { return texto(); }
+    //! The same characters, read in place: a field's text still to be taken is read in the field,
+    //! not taken (the view lasts while the field keeps its text, as the value does).
+    QStringView vista() const
+    {
+        if (m_casas == kTextoDoCampo)
+            return vistaDoCampo();
+        return texto();
+    }
 
     //! The text is pTexto itself, the same characters of the same storage (not a number to be
     //! written): assigning pTexto would change nothing.
@@ -195,6 +203,8 @@ private:
     void escreveNumero() const;
     //! Writes the number's text, or takes the field's.
     void escrevePendente() const;
+    //! The text of m_campo, in the field.
+    QStringView vistaDoCampo() const;
     bool ehVerdadeLido() const;
     //! A text shared with a field or a reader is let go (holding it would keep the field's storage
     //! from being reused); a storage this value alone holds stays, for the number's text.

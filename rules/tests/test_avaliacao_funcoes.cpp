@@ -10,12 +10,14 @@
 #include "rules/exp_fzs.h"
 #include "rules/rt_contexto.h"
 #include "rules/tests/contexto_avaliacao.h"
+#include "rules/validator_utils.h"
 #include "tools/testsupport/texto_teste.h"
 
 #include <QDate>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace tavir;
@@ -318,6 +320,145 @@ TEST_F(Funcoes, CfopColumnsFollowTheLayoutVersion)
     }
     ctx.TabelasReferencia().clear();
     EXPECT_THROW(cop("5102"), ELayoutError);
+}
+
+// One COP node evaluated line after line while the layout's tables change under it: each line
+// reads the CFOP table the context holds then.
+TEST_F(Funcoes, CfopColumnOfTheTableTheContextHoldsOnEachLine)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int cop = n.no<TExpFz_Fator_Cop>(s("COP"), indiceCampo(ctx, "C190", "CFOP"));
+    TTabelasReferencia &tabelas = ctx.TabelasReferencia();
+    ctx.VersaoXML = s("3.94");
+    ctx.atualizaIndiceCOP();
+    // A CFOP table of one row whose column 33 is pColuna33.
+    auto novaTabela = [](TTabelasReferencia &t, const char *codigo, const char *coluna33) {
+        TTabelaReferencia *cfops = t.add(s("DV_CFOP"), s("CFOP"), s("1"), 40, s("CODIGO;DESCRICAO"));
+        QStringList colunas;
+        for (int c = 3; c <= 40; ++c)
+            colunas << (c == 33 ? s(coluna33) : QStringLiteral("c%1").arg(c));
+        cfops->indexaCodigo(s(codigo), cfops->addItem(s("CFOP"), s(codigo), s("d"), colunas.join(QLatin1Char(';'))));
+        return cfops;
+    };
+    TContextoZET outro;
+    test::montaContextoAvaliacao(outro);
+    novaTabela(outro.TabelasReferencia(), "5102", "DA COPIA");
+    struct Caso
+    {
+        const char *mudanca;
+        std::function<void()> muda;
+        const char *codigo, *coluna; // nullptr: ELayoutError
+    };
+    const Caso casos[] = {
+        {"nenhuma", [] {}, "5102", "SAIDA"},
+        {"tabela trocada sob o nome", [&] { novaTabela(tabelas, "5102", "NOVA"); }, "5102", "NOVA"},
+        {"linha posta na tabela atual",
+         [&] {
+             TTabelaReferencia *t = tabelas.obtemTabRef(s("DV_CFOP"));
+             QStringList colunas;
+             for (int c = 3; c <= 40; ++c)
+                 colunas << (c == 33 ? s("POSTA") : QString());
+             t->indexaCodigo(s("5949"), t->addItem(s("CFOP"), s("5949"), s("d"), colunas.join(QLatin1Char(';'))));
+         },
+         "5949", "POSTA"},
+        {"outra tabela registrada", [&] { tabelas.add(s("DV_OUTRA")); }, "5102", "NOVA"},
+        {"tabelas esvaziadas", [&] { tabelas.clear(); }, "5102", nullptr},
+        {"tabela registrada de novo", [&] { novaTabela(tabelas, "5102", "DE NOVO"); }, "5102", "DE NOVO"},
+        {"tabelas copiadas de outro contexto", [&] { tabelas.assign(outro.TabelasReferencia()); }, "5102",
+         "DA COPIA"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.mudanca);
+        c.muda();
+        l.ClearValues();
+        defineValor(ctx, "C190", "CFOP", s(c.codigo));
+        if (!c.coluna) {
+            EXPECT_THROW(l.execute(cop, nullptr, nullptr), ELayoutError);
+            continue;
+        }
+        const TValor &r = l.execute(cop, nullptr, nullptr);
+        EXPECT_EQ(r.Tipo, QLatin1Char('C'));
+        EXPECT_EQ(r.ValueS.texto(), s(c.coluna));
+    }
+}
+
+// The number of a SUBSTR is its part's as textoParaFloatDef reads it, bit for bit, whether the
+// part is digits alone (read without the call, up to the 19 digits that cannot overflow) or
+// anything else, or the whole text; of a constant text and of a numeric field's text, taken from
+// the field only when read.
+TEST_F(Funcoes, SubstrNumberIsThePartsReading)
+{
+    struct Caso
+    {
+        const char *texto;
+        int posicao, tamanho;
+    };
+    const Caso casos[] = {
+        {"5102", 1, 1},   {"5102", 1, 2},   {"0012", 1, 3},  {"00", 1, 1},     {"12,5", 1, 4},  {"12,5", 2, 3},
+        {"-1", 1, 2},     {"-1", 2, 1},     {"+7", 1, 2},    {"1a", 1, 2},     {"a1", 2, 1},    {"1.5", 1, 3},
+        {"1234567890123456789x", 1, 19},    {"9999999999999999999x", 1, 19},   {"12345678901234567890x", 1, 20},
+        {"18446744073709551615x", 1, 20},   {"99999999999999999999x", 1, 20},  {"x99999999999999999999", 2, 20},
+        {"ABC", 2, 1},    {"7", 1, 1},      {"0", 1, 5},     {"99", 2, 5},     {"5102", 1, 4},
+        {",5x", 1, 2},    {".5x", 1, 2},    {"x,25", 2, 3},  {"é1x", 1, 2},    {"SAIDA", 1, 1},
+    };
+    auto bits = [](long double v) {
+        unsigned char b[10];
+        std::memcpy(b, &v, 10);
+        return std::string(reinterpret_cast<const char *>(b), 10);
+    };
+    TCampoZET *cfop = campo(ctx, "C190", "CFOP");
+    const int tamanhoCfop = cfop->Tamanho;
+    cfop->Tamanho = 30;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " " + std::to_string(c.posicao) + "," + std::to_string(c.tamanho));
+        const QString parte = s(c.texto).mid(c.posicao - 1, c.tamanho);
+        const long double esperado = textoParaFloatDef(parte, 0);
+        const TValor constante = calcula([&](Nos &n) {
+            return n.no<TExpFz_Fator_Substr>(s("SUBSTR"), n.alfa(s(c.texto)), c.posicao, c.tamanho);
+        });
+        EXPECT_EQ(constante.ValueS.texto(), parte);
+        EXPECT_EQ(bits(constante.ValueN), bits(esperado));
+        defineValor(ctx, "C190", "CFOP", s(c.texto));
+        TExpFzs l(&ctx);
+        Nos n(l);
+        const int noCampo = n.campo("C190", "CFOP");
+        static_cast<TExpFz_Fator_RegCmp *>(l.getItem(noCampo))->fTextoAdiado = true;
+        const int raiz = n.no<TExpFz_Fator_Substr>(s("SUBSTR"), noCampo, c.posicao, c.tamanho);
+        try {
+            const TValor &doCampo = l.execute(raiz, nullptr, nullptr);
+            EXPECT_EQ(doCampo.ValueS.texto(), parte);
+            EXPECT_EQ(bits(doCampo.ValueN), bits(esperado));
+        } catch (const EConvertError &) {
+            // A numeric field whose text is no number fails on its own reading, before the part.
+            int posicao = 0;
+            converteNumero(s(c.texto), posicao);
+            EXPECT_NE(posicao, 0);
+        }
+    }
+    cfop->Tamanho = tamanhoCfop;
+}
+
+// IN over a numeric field's text, taken from the field only when read, answers as over the same
+// text given as a value, line after line.
+TEST_F(Funcoes, InOverAFieldsTextReadInPlace)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int noCampo = n.campo("C190", "CFOP");
+    static_cast<TExpFz_Fator_RegCmp *>(l.getItem(noCampo))->fTextoAdiado = true;
+    const int lista = n.alfa(s("5102,5405,6102"));
+    const int in = n.no<TExpFz_Rin>(s("C190.CFOP IN"), noCampo, lista);
+    const int ni = n.no<TExpFz_Rni>(s("C190.CFOP NOT IN"), noCampo, lista);
+    for (const char *codigo : {"5405", "510", "6102", "61025", "5102", "1102", "5405"}) {
+        SCOPED_TRACE(codigo);
+        l.ClearValues();
+        defineValor(ctx, "C190", "CFOP", s(codigo));
+        const bool presente = QStringList{s("5102"), s("5405"), s("6102")}.contains(s(codigo));
+        EXPECT_EQ(l.execute(in, nullptr, nullptr).ValueS.texto(), presente ? s("T") : s("F"));
+        EXPECT_EQ(l.execute(ni, nullptr, nullptr).ValueS.texto(), presente ? s("F") : s("T"));
+        EXPECT_EQ(l.getItem(noCampo)->valorAtual().ValueS.texto(), s(codigo));
+    }
 }
 
 TEST_F(Funcoes, MultiFieldKeys)
