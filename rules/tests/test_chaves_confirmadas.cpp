@@ -40,6 +40,16 @@ struct TextosPorLugar final : TChavesConfirmadas::Confirmacao
 quint64 hashDeTresValores(QStringView pTexto) { return TChavesConfirmadas::hash(pTexto) % 3 * 0x5555555555555555ULL; }
 quint64 hashDoTamanho(QStringView pTexto) { return quint64(pTexto.size()) << 40; }
 quint64 hashUnico(QStringView) { return 0; }
+// Past the spread: every text in the first of the 1024 tables, which then grows many times.
+quint64 hashDeUmaFatia(QStringView pTexto) { return TChavesConfirmadas::hash(pTexto) >> 10; }
+// Four tables, each text's 26 bits among the 256 highest: the slot they choose is the last one or
+// near it, so that a search goes on from the table's start, and many texts share their bits.
+quint64 hashDoFimDaFatia(QStringView pTexto)
+{
+    const quint64 h = TChavesConfirmadas::hash(pTexto);
+    const quint64 parte = ((quint64(1) << 26) - 1) - (h & 0xFF);
+    return (h >> 62) << 54 | parte << 28 | (h & 0xFFFFFFF);
+}
 
 QString textoAleatorio(std::mt19937_64 &pAleatorio)
 {
@@ -62,7 +72,7 @@ struct CasoHash
 
 // A randomized comparison with a plain set of the texts: inserts and look-ups of texts that repeat
 // often, with the set's own hash and with hashes that give many texts the same value (every
-// match is then a confirmation, most of them false), past the spread over 256 tables; some places
+// match is then a confirmation, most of them false), past the spread over 1024 tables; some places
 // too large for a slot.
 TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
 {
@@ -74,6 +84,10 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
         // Every place in a slot: the one table's own path up to the spread, and after it.
         {"hash do conjunto, lugares nos slots", &TChavesConfirmadas::hash, 60000, false},
         {"três valores, lugares nos slots", &hashDeTresValores, 12000, false},
+        // The spread tables: one that grows from a few thousand texts to tens of thousands, and
+        // searches that wrap around the tables' ends.
+        {"uma tabela espalhada só", &hashDeUmaFatia, 80000, false},
+        {"fim das tabelas espalhadas", &hashDoFimDaFatia, 40000},
     };
     for (const CasoHash &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -98,7 +112,7 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
             ASSERT_EQ(chaves.insereNova(t, lugar, lugares), conjunto.insert(u).second) << t.toStdString() << " " << i;
         }
         EXPECT_EQ(chaves.Count(), static_cast<qsizetype>(conjunto.size()));
-        if (caso.hash != &TChavesConfirmadas::hash) {
+        if (caso.hash != &TChavesConfirmadas::hash && caso.hash != &hashDeUmaFatia) {
             EXPECT_GT(lugares.confirmacoes, caso.textos);
         }
         for (const std::u16string &u : conjunto) {
