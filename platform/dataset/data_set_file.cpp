@@ -585,6 +585,14 @@ void TDataSetFileReader::damaged(const QString &what) const
 
 void TDataSetFileReader::need(qint64 n)
 {
+    // Nearly always the bytes are already in the buffer: that test stays small enough to inline.
+    if (n >= 0 && qint64(m_buffer.size() - m_pos) >= n && (m_size < 0 || n <= m_size - 4 - m_consumed)) [[likely]]
+        return;
+    fill(n);
+}
+
+void TDataSetFileReader::fill(qint64 n)
+{
     if (n < 0 || (m_size >= 0 && n > m_size - 4 - m_consumed))
         damaged(QStringLiteral("arquivo incompleto"));
     while (qint64(m_buffer.size() - m_pos) < n) {

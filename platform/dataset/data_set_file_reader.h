@@ -40,6 +40,8 @@ public:
 private:
     //! At least `n` bytes past the position in the buffer, else "arquivo incompleto".
     void need(qint64 n);
+    //! need's refill of the buffer from the source (and its checks), out of the common path.
+    void fill(qint64 n);
     void consume(qint64 n);
     //! Adds the bytes consumed since the last sum to the checksum: once a buffer, not once a value.
     void sumConsumed();

@@ -686,15 +686,17 @@ void FbStatement::bind(FbTransaction &tr)
                                      .arg(m_names[qsizetype(i)].isEmpty() ? QString::number(i + 1) : m_names[qsizetype(i)]),
                                  QStringLiteral("execute: %1").arg(m_sql));
         const FbValue &v = *m_values[i];
+        const FbValue::Type t = v.type();
         // Texts are encoded once, for the choice of type and for the message alike, into the
         // storage the parameter's text of the row before used.
-        if (v.type() == FbValue::Type::Text)
+        if (t == FbValue::Type::Text)
             encodeWin1252(v.toText(), m_encoded[i]);
-        else if (v.type() == FbValue::Type::Bytes)
+        else if (t == FbValue::Type::Bytes)
             m_encoded[i] = v.toBytes();
-        else
+        else if (!m_encoded[i].isEmpty())
             m_encoded[i].resize(0);
-        plans[i] = planFor(m_describedPlans[i], v, m_encoded[i]);
+        // A null goes as the column was described, whatever it held before.
+        plans[i] = t == FbValue::Type::Null ? m_describedPlans[i] : planFor(m_describedPlans[i], v, m_encoded[i]);
     }
     Status &st = *m_status;
     if (!m_inMeta || plans != m_plans) {
@@ -742,8 +744,9 @@ void FbStatement::bind(FbTransaction &tr)
         const FbValue &v = *m_values[i];
         const Plan &p = m_plans[i];
         unsigned char *at = buf + m_offsets[i];
-        write<qint16>(buf + m_nullOffsets[i], v.isNull() ? -1 : 0);
-        if (v.isNull())
+        const FbValue::Type t = v.type();
+        write<qint16>(buf + m_nullOffsets[i], t == FbValue::Type::Null ? -1 : 0);
+        if (t == FbValue::Type::Null)
             continue;
         switch (p.type) {
         case SQL_TEXT: {
@@ -765,7 +768,7 @@ void FbStatement::bind(FbTransaction &tr)
         case SQL_LONG:
         case SQL_INT64: {
             qint64 scaled = 0;
-            if (p.scale == 0 && v.type() == FbValue::Type::Integer)
+            if (p.scale == 0 && t == FbValue::Type::Integer)
                 scaled = v.toInt64();
             else if (!v.toNumeric().rescale(-p.scale, scaled))
                 scaled = v.toInt64();
@@ -791,7 +794,7 @@ void FbStatement::bind(FbTransaction &tr)
         }
         case SQL_BOOLEAN: write<FB_BOOLEAN>(at, v.toBool() ? FB_TRUE : FB_FALSE); break;
         case SQL_BLOB:
-            write<ISC_QUAD>(at, writeBlob(*m_session, *tr.state(), v.type() == FbValue::Type::Text || v.type() == FbValue::Type::Bytes ? m_encoded[i] : textBytes(v)));
+            write<ISC_QUAD>(at, writeBlob(*m_session, *tr.state(), t == FbValue::Type::Text || t == FbValue::Type::Bytes ? m_encoded[i] : textBytes(v)));
             break;
         default:
             throw EDatabaseError(QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(p.type),

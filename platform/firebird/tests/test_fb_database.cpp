@@ -367,6 +367,47 @@ TEST_F(FbDatabase, StatementRunsManyTimesAndInOtherTransactions)
     EXPECT_EQ(rs.asInteger(2), 12);
 }
 
+// One prepared INSERT whose parameters change kind from row to row, nulls between them: no row
+// takes the text, the length or the conversion of the row before.
+TEST_F(FbDatabase, ParametersChangingKindBetweenRowsKeepNothingOfTheRowBefore)
+{
+    db.executeImmediate(QStringLiteral("create table K (I integer, A varchar(6), N numeric(9,2))"));
+    const struct
+    {
+        FbValue a, n;
+        const char *a_lido, *n_lido;
+    } casos[] = {
+        {QStringLiteral("abcdef"), FbValue::numeric(125, 2), "abcdef", "1.25"},
+        {FbValue(), FbValue(), nullptr, nullptr},
+        {7, 3, "7", "3.00"},
+        {QString::fromUtf8("çé"), FbValue(), "çé", nullptr},
+        {FbValue(), QStringLiteral("12.5"), nullptr, "12.50"},
+        {QString(), FbValue::numeric(-5, 1), "", "-0.50"},
+        {QStringLiteral("xy"), 2.5, "xy", "2.50"},
+    };
+    FbTransaction tr(db);
+    FbStatement insert(tr, QStringLiteral("insert into K values (?, ?, ?)"));
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        insert.setParameter(0, i);
+        insert.setParameter(1, casos[i].a);
+        insert.setParameter(2, casos[i].n);
+        insert.execute(tr);
+    }
+    FbStatement sel(tr, QStringLiteral("select A, cast(N as varchar(20)) from K order by I"));
+    FbResultSet rs = sel.openCursor(tr);
+    for (const auto &c : casos) {
+        ASSERT_TRUE(rs.next());
+        SCOPED_TRACE(c.a_lido ? c.a_lido : "(nulo)");
+        EXPECT_EQ(rs.isNull(0), c.a_lido == nullptr);
+        if (c.a_lido)
+            EXPECT_EQ(rs.asText(0), QString::fromUtf8(c.a_lido));
+        EXPECT_EQ(rs.isNull(1), c.n_lido == nullptr);
+        if (c.n_lido)
+            EXPECT_EQ(rs.asText(1), QString::fromUtf8(c.n_lido));
+    }
+    EXPECT_FALSE(rs.next());
+}
+
 TEST_F(FbDatabase, ParametersByNameInAnyOrderAndRepeated)
 {
     db.executeImmediate(QStringLiteral("create table T (A integer, B integer, C integer, D integer)"));
