@@ -206,8 +206,10 @@ protected:
         raiz = tmp(QStringLiteral("assinada_%1").arg(++n));
         const QString regras = regrasBlocos0G9();
         ASSERT_FALSE(HasFailure());
-        fixture = std::make_unique<fixture::TFixtureTransmissao>(
-            raiz, regras, [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
+        fixture = std::make_unique<fixture::TFixtureTransmissao>(raiz, regras, fixture::TAmbienteImportacao::semBanco);
+        fixture::iniciaGuardado(
+            *fixture, QStringLiteral("base_vazia"),
+            [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
         instalaKeldor();
     }
     void TearDown() override
