@@ -99,6 +99,8 @@ protected:
         gravaServicosExternos("[Conexao]\nArquivoCA=" + certificadosTeste().ca.toUtf8() +
                               "\nTempoConexao=5\nTempoTotal=3\nBytesPorSegundo=100000000\n");
         configura(s("W"), s("W"));
+        if (!periodoDasRegrasDeTeste())
+            return;
         static int n = 0;
         raiz = tmp(QStringLiteral("periodo_%1").arg(++n));
         // The empty database is made once per build and copied.
@@ -108,6 +110,9 @@ protected:
             *fixture, QStringLiteral("base_vazia"),
             [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
     }
+
+    //! False where the test makes its fixture under rules of its own, after this set-up.
+    virtual bool periodoDasRegrasDeTeste() const { return true; }
 
     void TearDown() override
     {

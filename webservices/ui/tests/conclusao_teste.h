@@ -201,7 +201,6 @@ protected:
         if (HasFatalFailure())
             return;
         // The delivery fixture under the rules of a declaration of blocks 0, G and 9.
-        fixture.reset();
         static int n = 0;
         raiz = tmp(QStringLiteral("assinada_%1").arg(++n));
         const QString regras = regrasBlocos0G9();
@@ -212,6 +211,8 @@ protected:
             [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
         instalaKeldor();
     }
+    bool periodoDasRegrasDeTeste() const override { return false; }
+
     void TearDown() override
     {
         qunsetenv("TAVIR_KELDOR_TESTE_CERTIFICADO");
