@@ -1,7 +1,7 @@
 // A stand-in for the signer KELDOR in the signing client's tests. It takes KELDOR's four arguments
 // ("0", link token, request file, check value), reads the request through TCriptoIniFile, checks
 // the check value and behaves as TAVIR_ASSINADOR_FALSO_MODO says:
-//   assina (default)  links, signs with the openssl command (PKCS#7 detached, DER) and answers
+//   assina (default)  links, signs (PKCS#7 detached, DER, as the openssl command does) and answers
 //   recusa            links and refuses
 //   nunca             never links
 //   silencia          links once and then says nothing
@@ -24,6 +24,13 @@
 #include <QProcess>
 #include <QThread>
 
+#include <openssl/cms.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
 namespace {
 
 QString env(const char *name)
@@ -31,37 +38,99 @@ QString env(const char *name)
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
-bool openssl(const QStringList &args)
+// The signatures are made with libcrypto in this process, as `openssl cms -sign -binary -noattr
+// -outform DER` and `openssl crl2pkcs7 -nocrl -outform DER` make them (the same bytes): the tests
+// start this program for every signing, and two openssl programs per file cost more than the rest.
+
+using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+Bio readFile(const QString &name)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("openssl"), args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return Bio(BIO_new_file(QFile::encodeName(name).constData(), "rb"), &BIO_free);
+}
+
+Bio writeFile(const QString &name)
+{
+    return Bio(BIO_new_file(QFile::encodeName(name).constData(), "wb"), &BIO_free);
 }
 
 bool writeCertificate(const QString &target)
 {
-    return target.isEmpty() ||
-           openssl({QStringLiteral("crl2pkcs7"), QStringLiteral("-nocrl"), QStringLiteral("-certfile"),
-                    env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-outform"), QStringLiteral("DER"),
-                    QStringLiteral("-out"), target});
+    if (target.isEmpty())
+        return true;
+    // Every certificate of the file, in a signed-data of no content, signer or revocation list.
+    Bio in = readFile(env("TAVIR_ASSINADOR_FALSO_CERT"));
+    if (!in)
+        return false;
+    std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(PKCS7_new(), &PKCS7_free);
+    PKCS7_SIGNED *signedData = PKCS7_SIGNED_new();
+    if (!p7 || !signedData) {
+        PKCS7_SIGNED_free(signedData);
+        return false;
+    }
+    p7->type = OBJ_nid2obj(NID_pkcs7_signed);
+    p7->d.sign = signedData;
+    signedData->contents->type = OBJ_nid2obj(NID_pkcs7_data);
+    if (!ASN1_INTEGER_set(signedData->version, 1))
+        return false;
+    signedData->cert = sk_X509_new_null();
+    STACK_OF(X509_INFO) *infos = PEM_X509_INFO_read_bio(in.get(), nullptr, nullptr, nullptr);
+    if (!signedData->cert || !infos) {
+        sk_X509_INFO_pop_free(infos, X509_INFO_free);
+        return false;
+    }
+    bool any = false;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        X509_INFO *info = sk_X509_INFO_value(infos, i);
+        if (info->x509 != nullptr) {
+            sk_X509_push(signedData->cert, info->x509);
+            info->x509 = nullptr;
+            any = true;
+        }
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    Bio out = writeFile(target);
+    return any && out && i2d_PKCS7_bio(out.get(), p7.get()) > 0;
 }
 
 bool sign(const QString &file, const QString &signature)
 {
     // No signed attributes (no signing time): an RSA key then signs the same file the same way twice.
-    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"),
-                    QStringLiteral("-noattr"), QStringLiteral("-in"), file, QStringLiteral("-signer"),
-                    env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"), env("TAVIR_ASSINADOR_FALSO_CHAVE"),
-                    QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), signature});
+    Bio certificateFile = readFile(env("TAVIR_ASSINADOR_FALSO_CERT"));
+    Bio keyFile = readFile(env("TAVIR_ASSINADOR_FALSO_CHAVE"));
+    Bio in = readFile(file);
+    if (!certificateFile || !keyFile || !in)
+        return false;
+    std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(certificateFile.get(), nullptr, nullptr, nullptr), &X509_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(keyFile.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    if (!certificate || !key)
+        return false;
+    const unsigned int flags = CMS_DETACHED | CMS_BINARY | CMS_NOATTR | CMS_PARTIAL;
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
+        CMS_sign(nullptr, nullptr, nullptr, in.get(), flags), &CMS_ContentInfo_free);
+    if (!cms || !CMS_add1_signer(cms.get(), certificate.get(), key.get(), nullptr, flags & ~CMS_DETACHED))
+        return false;
+    if (BIO_reset(in.get()) < 0 || !CMS_final(cms.get(), in.get(), nullptr, flags))
+        return false;
+    Bio out = writeFile(signature);
+    return out && i2d_CMS_bio(out.get(), cms.get()) > 0;
 }
 
 bool verify(const QString &file, const QString &signature)
 {
-    return openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
-                    QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), signature,
-                    QStringLiteral("-content"), file, QStringLiteral("-noverify"), QStringLiteral("-out"),
-                    QStringLiteral("/dev/null")});
+    // The signature over the file, the signer's certificate unchecked (`cms -verify -noverify`).
+    Bio in = readFile(signature);
+    Bio content = readFile(file);
+    if (!in || !content)
+        return false;
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_bio(in.get(), nullptr),
+                                                                          &CMS_ContentInfo_free);
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
+    return cms && store &&
+           CMS_verify(cms.get(), nullptr, store.get(), content.get(), nullptr,
+                      CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
 }
 
 //! The certificate's Base64 lines (the PEM body).

@@ -45,6 +45,8 @@ public:
 
     //! Makes the template database from the schema's statements, as the first constructor does.
     void preparaModelo() { preparaModelo({}); }
+    //! Makes the template database with pCriaBanco (the schema's statements when empty).
+    void preparaModelo(const TCriaBanco &pCriaBanco);
     //! Starts the main data module again.
     void inicia();
     //! True while the main data module is started.
@@ -61,8 +63,6 @@ public:
     static QStringList esquemaComplementar();
 
 private:
-    void preparaModelo(const TCriaBanco &pCriaBanco);
-
     std::unique_ptr<TPastasPrograma> m_pastas;
     std::unique_ptr<TDMControleBaseDados> m_controle;
     std::unique_ptr<TDM> m_dm;

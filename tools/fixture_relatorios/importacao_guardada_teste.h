@@ -3,7 +3,8 @@
 // The March 2015 period (or another record file) imported once per build of a test program and
 // copied into each test's data folder: an import of the file takes most of a report or backup
 // test's time, and the tests that only need its rows get the same database from every import.
-// Tests of the import itself call TFixtureRelatorios::importa.
+// Tests of the import itself call TFixtureRelatorios::importa. The same is done for the first
+// start of the data module over the template, for the tests that write their own rows.
 
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <stdexcept>
 
 namespace tavir::fixture {
@@ -60,6 +62,65 @@ inline QByteArray leEApaga(const QString &pArquivo)
 
 } // namespace detalhe
 
+namespace detalhe {
+
+//! What every kept copy of a fixture's databases depends on besides its own recipe: the rules
+//! context (the layout and the template it gives), the test program, into which all import,
+//! schema and data-module code is linked (relinked whenever one of its libraries is rebuilt), and
+//! the installation's own libraries.
+inline void somaAmbiente(QCryptographicHash &pReceita, TAmbienteImportacao &pFixture)
+{
+    somaConteudo(pReceita, pFixture.pastaRegras() + QStringLiteral("/contexto.rgv"));
+    somaConstrucao(pReceita, QFileInfo(QCoreApplication::applicationFilePath()));
+    QDirIterator instalacao(pFixture.pastas().instalacao, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList arquivos;
+    while (instalacao.hasNext())
+        arquivos << instalacao.next();
+    arquivos.sort();
+    // The libraries are links to the build's; the rules' copy is new in every test (its content
+    // counts above).
+    for (const QString &a : arquivos)
+        if (QFileInfo(a).isSymLink())
+            somaConstrucao(pReceita, QFileInfo(QFileInfo(a).canonicalFilePath()));
+}
+
+//! Puts into pFixture's root the template and the data folder that pFaz leaves there (pFaz
+//! returns a note kept with them), from a copy kept per build under pFamilia and the recipe's
+//! version, then starts the main data module; returns the note.
+inline QByteArray iniciaDeCopia(TAmbienteImportacao &pFixture, const QString &pFamilia, const QByteArray &pReceita,
+                                const std::function<QByteArray()> &pFaz)
+{
+    // The kept folder holds the template and the data folder as the fixture's root has them,
+    // the note and the root it was made under (the settings file names its folders).
+    const QString raiz = QFileInfo(pFixture.pastas().dados).absolutePath();
+    const QString modelo = QStringLiteral("/instalacao/Dados");
+    const QString dados = QStringLiteral("/dados");
+    const QString marca = QStringLiteral("/movimento_importado.txt");
+    const QString marcaRaiz = QStringLiteral("/raiz_importacao.txt");
+    if (QFileInfo(pFixture.pastas().dados).absoluteFilePath() != raiz + dados ||
+        QFileInfo(pFixture.pastas().instalacao).absoluteFilePath() + QStringLiteral("/Dados") != raiz + modelo)
+        throw std::logic_error("the fixture's folders are not laid out under one root");
+    test::copiaPastaGuardada(pFamilia, test::versaoDoDia(pReceita), raiz, [&](const QString &pPasta) {
+        const QByteArray nota = pFaz();
+        pFixture.encerra();
+        test::copiaArvore(raiz + modelo, pPasta + modelo);
+        test::copiaArvore(raiz + dados, pPasta + dados);
+        escreve(pPasta + marca, nota);
+        escreve(pPasta + marcaRaiz, raiz.toUtf8());
+    });
+    const bool existe = QFileInfo::exists(raiz + marca);
+    const QByteArray nota = leEApaga(raiz + marca);
+    const QByteArray raizGuardada = leEApaga(raiz + marcaRaiz);
+    if (!existe || raizGuardada.isEmpty())
+        throw std::runtime_error("the kept databases have no note or root");
+    // The settings files name the folders of the root the databases were made under.
+    test::trocaPastaNasConfiguracoes(raiz + dados, raizGuardada, raiz.toUtf8());
+    pFixture.inicia();
+    return nota;
+}
+
+} // namespace detalhe
+
 //! Imports pArquivo into a fixture made with TAmbienteImportacao::semBanco and starts its main
 //! data module: from a copy of the databases an import of the same file made in this build of the
 //! test program (each test gets its own files), or, without the build's cache, by making the
@@ -77,53 +138,54 @@ inline int importaGuardado(TFixtureRelatorios &pFixture, const QString &pArquivo
     };
     if (qEnvironmentVariableIsEmpty("TAVIR_CACHE_BANCOS"))
         return importaDeFato();
-    // What makes the databases: the record file, the rules (and the layout and template they
-    // give), and the code, all linked into the test program (relinked whenever one of its
-    // libraries is rebuilt), besides the installation's own libraries.
     QCryptographicHash receita(QCryptographicHash::Sha256);
     detalhe::somaConteudo(receita, pArquivo);
-    detalhe::somaConteudo(receita, pFixture.pastaRegras() + QStringLiteral("/contexto.rgv"));
-    const QFileInfo programa(QCoreApplication::applicationFilePath());
-    detalhe::somaConstrucao(receita, programa);
-    QDirIterator instalacao(pFixture.pastas().instalacao, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    QStringList arquivos;
-    while (instalacao.hasNext())
-        arquivos << instalacao.next();
-    arquivos.sort();
-    // The libraries are links to the build's; the rules' copy is new in every test (its content
-    // counts above).
-    for (const QString &a : arquivos)
-        if (QFileInfo(a).isSymLink())
-            detalhe::somaConstrucao(receita, QFileInfo(QFileInfo(a).canonicalFilePath()));
-    const QString familia = QStringLiteral("periodo_importado_") + programa.fileName() + QLatin1Char('_') +
+    detalhe::somaAmbiente(receita, pFixture);
+    const QString familia = QStringLiteral("periodo_importado_") +
+                            QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char('_') +
                             QFileInfo(pArquivo).completeBaseName();
-    // The kept folder holds the template and the data folder as the fixture's root has them,
-    // the period's number and the root it was made under (the settings file names its folders).
-    const QString raiz = QFileInfo(pFixture.pastas().dados).absolutePath();
-    const QString modelo = QStringLiteral("/instalacao/Dados");
-    const QString dados = QStringLiteral("/dados");
-    const QString marca = QStringLiteral("/movimento_importado.txt");
-    const QString marcaRaiz = QStringLiteral("/raiz_importacao.txt");
-    if (QFileInfo(pFixture.pastas().dados).absoluteFilePath() != raiz + dados ||
-        QFileInfo(pFixture.pastas().instalacao).absoluteFilePath() + QStringLiteral("/Dados") != raiz + modelo)
-        throw std::logic_error("the fixture's folders are not laid out under one root");
-    test::copiaPastaGuardada(familia, test::versaoDoDia(receita.result()), raiz, [&](const QString &pPasta) {
-        const int movimento = importaDeFato();
-        pFixture.encerra();
-        test::copiaArvore(raiz + modelo, pPasta + modelo);
-        test::copiaArvore(raiz + dados, pPasta + dados);
-        detalhe::escreve(pPasta + marca, QByteArray::number(movimento));
-        detalhe::escreve(pPasta + marcaRaiz, raiz.toUtf8());
-    });
     bool ok = false;
-    const int movimento = detalhe::leEApaga(raiz + marca).toInt(&ok);
-    const QByteArray raizGuardada = detalhe::leEApaga(raiz + marcaRaiz);
-    if (!ok || raizGuardada.isEmpty())
-        throw std::runtime_error("the kept import has no period number or root");
-    // The settings files name the folders of the root the import was made under.
-    test::trocaPastaNasConfiguracoes(raiz + dados, raizGuardada, raiz.toUtf8());
-    pFixture.inicia();
+    const int movimento = detalhe::iniciaDeCopia(pFixture, familia, receita.result(), [&] {
+                              return QByteArray::number(importaDeFato());
+                          }).toInt(&ok);
+    if (!ok)
+        throw std::runtime_error("the kept import has no period number");
     return movimento;
+}
+
+//! Makes the template with pCriaBanco and starts the main data module of a fixture made with
+//! TAmbienteImportacao::semBanco, as the other constructor does: from a copy of the template and
+//! the data folder as the first start left them in this build of the test program (each test
+//! gets its own files and its own start), or, without the build's cache, by making them. The
+//! copy is versioned as importaGuardado's, by pNome (what pCriaBanco makes) and the rules.
+inline void iniciaGuardado(TAmbienteImportacao &pFixture, const QString &pNome,
+                           const TAmbienteImportacao::TCriaBanco &pCriaBanco)
+{
+    if (pFixture.iniciado())
+        throw std::logic_error("iniciaGuardado takes a fixture made without its databases");
+    const auto iniciaDeFato = [&pFixture, &pCriaBanco] {
+        pFixture.preparaModelo(pCriaBanco);
+        pFixture.inicia();
+    };
+    if (qEnvironmentVariableIsEmpty("TAVIR_CACHE_BANCOS")) {
+        iniciaDeFato();
+        return;
+    }
+    QCryptographicHash receita(QCryptographicHash::Sha256);
+    receita.addData(pNome.toUtf8() + '\n');
+    detalhe::somaAmbiente(receita, pFixture);
+    // One family per rules context: a program whose tests use several keeps a copy of each.
+    QFile regras(pFixture.pastaRegras() + QStringLiteral("/contexto.rgv"));
+    if (!regras.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + regras.fileName().toStdString());
+    const QString familia =
+        QStringLiteral("periodo_iniciado_") + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+        QLatin1Char('_') + pNome + QLatin1Char('_') +
+        QString::fromLatin1(QCryptographicHash::hash(regras.readAll(), QCryptographicHash::Sha256).toHex().left(12));
+    detalhe::iniciaDeCopia(pFixture, familia, receita.result(), [&] {
+        iniciaDeFato();
+        return QByteArray("iniciado");
+    });
 }
 
 } // namespace tavir::fixture

@@ -18,6 +18,11 @@ TFixtureTransmissao::TFixtureTransmissao(const QString &pRaiz, const QString &pP
 {
 }
 
+TFixtureTransmissao::TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras, TSemBanco)
+    : TAmbienteImportacao(pRaiz, pPastaRegras, semBanco)
+{
+}
+
 TFixtureTransmissao::~TFixtureTransmissao() = default;
 
 TDMConsultasPesquisa &TFixtureTransmissao::consultas()

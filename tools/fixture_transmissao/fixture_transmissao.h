@@ -38,6 +38,8 @@ class TFixtureTransmissao : public TAmbienteImportacao
 {
 public:
     TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco = {});
+    //! Only the folders: the caller starts the databases (see fixture::iniciaGuardado).
+    TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras, TSemBanco);
     ~TFixtureTransmissao();
 
     //! Writes the taxpayer, the period (March 2024), its identification and the substitute

@@ -58,9 +58,12 @@ inline ZXing::Results leituraDaPagina(const QString &pPdf, int pPagina, int pDpi
     static std::atomic<int> sFigura{0};
     const QString base = tempDir() + QStringLiteral("/%1_%2_%3").arg(pNome).arg(pPagina).arg(++sFigura);
     const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    QImage img(base + QStringLiteral(".png"));
+    // A plain grey map (PGM): the same pixels as a PNG, without the compression that took most
+    // of pdftoppm's time.
+    executa(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
+             QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    QImage img(base + QStringLiteral(".pgm"));
     EXPECT_FALSE(img.isNull());
     img = img.convertToFormat(QImage::Format_Grayscale8);
     ZXing::DecodeHints dicas;

@@ -8,6 +8,7 @@
 #include "database/tests/banco_vazio_teste.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/paths/app_paths.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/fixture_transmissao/fixture_transmissao.h"
 #include "tools/testsupport/servidor_ws.h"
 #include "tools/testsupport/test_support.h"
@@ -117,8 +118,10 @@ protected:
     {
         static int n = 0;
         raiz = QDir(tempDir()).filePath(QStringLiteral("gnre_%1").arg(++n));
-        fixture = std::make_unique<fixture::TFixtureTransmissao>(
-            raiz, sg(TAVIR_CONTEXTO_RGV_CIFRADO),
+        fixture = std::make_unique<fixture::TFixtureTransmissao>(raiz, sg(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                 fixture::TAmbienteImportacao::semBanco);
+        fixture::iniciaGuardado(
+            *fixture, QStringLiteral("base_vazia"),
             [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
         fixture::TPeriodoTransmissao p;
         p.ufSubstituta.clear();

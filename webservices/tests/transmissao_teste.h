@@ -9,6 +9,7 @@
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "media/tests/capsula_teste.h"
 #include "platform/dataset/client_data_set.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/fixture_transmissao/fixture_transmissao.h"
 #include "tools/testsupport/servidor_ws.h"
 #include "util/file_routines.h"
@@ -98,13 +99,20 @@ protected:
         gravaServicosExternos("[Conexao]\nArquivoCA=" + certificadosTeste().ca.toUtf8() +
                               "\nTempoConexao=5\nTempoTotal=3\nBytesPorSegundo=100000000\n");
         configura(s("W"), s("W"));
+        if (!periodoDasRegrasDeTeste())
+            return;
         static int n = 0;
         raiz = tmp(QStringLiteral("periodo_%1").arg(++n));
         // The empty database is made once per build and copied.
-        fixture = std::make_unique<fixture::TFixtureTransmissao>(
-            raiz, s(TAVIR_CONTEXTO_RGV_CIFRADO),
+        fixture = std::make_unique<fixture::TFixtureTransmissao>(raiz, s(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                 fixture::TAmbienteImportacao::semBanco);
+        fixture::iniciaGuardado(
+            *fixture, QStringLiteral("base_vazia"),
             [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
     }
+
+    //! False where the test makes its fixture under rules of its own, after this set-up.
+    virtual bool periodoDasRegrasDeTeste() const { return true; }
 
     void TearDown() override
     {

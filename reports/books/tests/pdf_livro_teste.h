@@ -117,9 +117,11 @@ inline int folgaSobOSimbolo(const TPlanoRelatorio &pPlano, const QString &pPdf, 
         return -1;
     const QString base = tempDir() + QStringLiteral("/folga_%1").arg(pPagina);
     const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi),
-                                         QStringLiteral("-f"), k, QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    const QImage img = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    // A plain grey map (PGM): the pixels of a PNG without its compression.
+    executa(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
+             QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    const QImage img = QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
     if (img.isNull())
         return -1;
     const double px = pDpi / 25.4;

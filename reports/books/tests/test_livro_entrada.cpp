@@ -14,6 +14,7 @@
 #include "reports/books/gerador_cod_barras.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "reports/books/tests/pdf_livro_teste.h"
@@ -42,10 +43,12 @@ class AmbienteEntrada
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/entradas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/entradas"),
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO),
+                                                                fixture::TFixtureRelatorios::semBanco);
         // The book's cases come in its record file (livros_032015.txt); the tests write only what
         // the import refuses and the notes of the cases of many lines.
-        movimento = fixture->importa(fixture::arquivoLivrosMarco2015(testDataDir()));
+        movimento = fixture::importaGuardado(*fixture, fixture::arquivoLivrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         // The species' abbreviations and the operation classes come from the installed layout.

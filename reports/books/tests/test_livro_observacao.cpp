@@ -14,6 +14,7 @@
 #include "reports/engine/relatorio.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/fixture_relatorios/importacao_guardada_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "reports/books/tests/pdf_livro_teste.h"
@@ -32,12 +33,14 @@ public:
     void prepara() { prepara(true); }
     void prepara(bool pComObservacoes)
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + (pComObservacoes ? QStringLiteral("/observacoes") : QStringLiteral("/sem_observacoes")),
-                                                                 QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(
+            tempDir() + (pComObservacoes ? QStringLiteral("/observacoes") : QStringLiteral("/sem_observacoes")),
+            QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO), fixture::TFixtureRelatorios::semBanco);
         // The observations of each case and the records that point to them come in the record file
         // of the book (observacoes_032015.txt); the period without observations is the plain one.
-        movimento = fixture->importa(pComObservacoes ? fixture::arquivoObservacoesMarco2015(testDataDir())
-                                                     : fixture::arquivoRegistrosMarco2015(testDataDir()));
+        movimento =
+            fixture::importaGuardado(*fixture, pComObservacoes ? fixture::arquivoObservacoesMarco2015(testDataDir())
+                                                               : fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
     }
     void encerra() { fixture.reset(); }

@@ -201,15 +201,18 @@ protected:
         if (HasFatalFailure())
             return;
         // The delivery fixture under the rules of a declaration of blocks 0, G and 9.
-        fixture.reset();
         static int n = 0;
         raiz = tmp(QStringLiteral("assinada_%1").arg(++n));
         const QString regras = regrasBlocos0G9();
         ASSERT_FALSE(HasFailure());
-        fixture = std::make_unique<fixture::TFixtureTransmissao>(
-            raiz, regras, [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
+        fixture = std::make_unique<fixture::TFixtureTransmissao>(raiz, regras, fixture::TAmbienteImportacao::semBanco);
+        fixture::iniciaGuardado(
+            *fixture, QStringLiteral("base_vazia"),
+            [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
         instalaKeldor();
     }
+    bool periodoDasRegrasDeTeste() const override { return false; }
+
     void TearDown() override
     {
         qunsetenv("TAVIR_KELDOR_TESTE_CERTIFICADO");

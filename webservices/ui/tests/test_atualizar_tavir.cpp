@@ -104,8 +104,7 @@ struct Entrada
     bool link = false;
 };
 
-// An archive written with libzip as a publisher would, any entry names allowed.
-QByteArray zipa(const std::vector<Entrada> &pEntradas)
+QByteArray zipaDeFato(const std::vector<Entrada> &pEntradas)
 {
     const QString arquivo = test::tempDir() + s("/z_") + QUuid::createUuid().toString(QUuid::Id128) + s(".zip");
     int erro = 0;
@@ -122,6 +121,22 @@ QByteArray zipa(const std::vector<Entrada> &pEntradas)
     }
     EXPECT_EQ(zip_close(z), 0);
     return le(arquivo);
+}
+
+// An archive written with libzip as a publisher would, any entry names allowed. Compressed once
+// per process for the same entries (deflating the ELF copies took most of a case's time): the
+// same archive published again.
+QByteArray zipa(const std::vector<Entrada> &pEntradas)
+{
+    static std::map<QByteArray, QByteArray> feitos;
+    QCryptographicHash chave(QCryptographicHash::Sha256);
+    for (const Entrada &e : pEntradas)
+        chave.addData(QByteArray::number(e.nome.size()) + ':' + e.nome + QByteArray::number(e.bytes.size()) + ':' +
+                      e.bytes + (e.link ? "L" : "F"));
+    QByteArray &feito = feitos[chave.result()];
+    if (feito.isEmpty())
+        feito = zipaDeFato(pEntradas);
+    return feito;
 }
 
 QByteArray md5(const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex(); }
