@@ -355,6 +355,7 @@ function(tavir_finaliza_programas_de_teste)
       get_target_property(rotulo test_${nome} TAVIR_ROTULO)
       get_target_property(pasta test_${nome} BINARY_DIR)
       get_target_property(programa test_${nome} TAVIR_PROGRAMA)
+      get_target_property(gui test_${nome} TAVIR_GUI)
       if(programa STREQUAL "test_${nome}")
         set(filtro "*")
       else()
@@ -372,7 +373,9 @@ function(tavir_finaliza_programas_de_teste)
         TEST_LIST tavir_testes_${nome}_${cprefixo}
         WORKING_DIRECTORY ${pasta}
         PROPERTIES ${props})
-      tavir_ambiente_testes(tavir_testes_${nome}_${cprefixo} ${ambiente})
+      # A variant runs in the environment of every case, its own settings after (and over) it.
+      tavir_ambiente_padrao("${gui}" padrao)
+      tavir_ambiente_testes(tavir_testes_${nome}_${cprefixo} ${padrao} ${ambiente})
     endforeach()
   endif()
 endfunction()
