@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -62,8 +63,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -220,6 +224,68 @@ int larguraVisivel(const QWidget &pW, const QWidget &pForm)
         w = pai;
     }
     return std::max(direita - esquerda, 0);
+}
+
+//! The CRC of a PNG chunk (its type and data).
+quint32 crcPng(const QByteArray &pBytes)
+{
+    static const std::array<quint32, 256> tabela = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char b : pBytes)
+        c = tabela[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+//! A picture as an RGB PNG compressed at zlib's fastest level, rows unfiltered: the same pixels
+//! as QPixmap::save writes in about a third of its time (its filter search and level 6 are most of
+//! the walk of the catalogue otherwise).
+QByteArray pngRapido(const QPixmap &pFoto)
+{
+    const QImage img = pFoto.toImage().convertToFormat(QImage::Format_RGB888);
+    const qsizetype largura = qsizetype(img.width()) * 3;
+    QByteArray linhas(qsizetype(largura + 1) * img.height(), Qt::Uninitialized);
+    char *p = linhas.data();
+    for (int y = 0; y < img.height(); ++y) {
+        *p++ = 0; // no filter
+        std::memcpy(p, img.constScanLine(y), size_t(largura));
+        p += largura;
+    }
+    const auto pedaco = [](QByteArray &pSaida, const char *pTipo, const QByteArray &pDados) {
+        char n[4];
+        qToBigEndian<quint32>(quint32(pDados.size()), n);
+        pSaida.append(n, 4);
+        const QByteArray tipoEDados = QByteArray(pTipo, 4) + pDados;
+        pSaida += tipoEDados;
+        qToBigEndian<quint32>(crcPng(tipoEDados), n);
+        pSaida.append(n, 4);
+    };
+    QByteArray cabecalho(13, '\0');
+    qToBigEndian<quint32>(quint32(img.width()), cabecalho.data());
+    qToBigEndian<quint32>(quint32(img.height()), cabecalho.data() + 4);
+    cabecalho[8] = 8; // bits per sample
+    cabecalho[9] = 2; // RGB
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    pedaco(png, "IHDR", cabecalho);
+    pedaco(png, "IDAT", qCompress(linhas, 1).mid(4)); // the zlib stream, without Qt's length prefix
+    pedaco(png, "IEND", {});
+    return png;
+}
+
+//! Writes a picture's bytes to a file of the build folder.
+void gravaFoto(const QByteArray &pPng, const QString &pArquivo)
+{
+    QFile f(pArquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(pPng);
 }
 
 //! The screen an accountant works on; a maximised window takes it less its title bar.
@@ -651,13 +717,15 @@ protected:
                 QCoreApplication::processEvents();
                 examina(pForm, pOnde + s(" [") + semMnemonico(t->tabText(i)) + s("]"));
                 examinaAbasVazias(pForm, pOnde + s(" [") + semMnemonico(t->tabText(i)) + s("]"));
+                // One picture of the tab, under its own name and, for the data tab, the form's.
+                const QByteArray foto = pngRapido(pForm.grab());
                 if (!fotografada && (t->widget(i)->objectName() == QLatin1String("TshDados") || i == 0)) {
-                    pForm.grab().save(pArquivo);
+                    gravaFoto(foto, pArquivo);
                     fotografada = true;
                 }
                 QString arquivo = pArquivo;
                 arquivo.insert(arquivo.size() - 4, s("_") + t->objectName() + s("_%1").arg(i));
-                pForm.grab().save(arquivo);
+                gravaFoto(foto, arquivo);
             }
             // Back on the tab it showed, as the user finds it again once the work its change posts has run.
             if (t->currentIndex() != atual) {
@@ -669,7 +737,7 @@ protected:
         }
         QCoreApplication::processEvents();
         if (!fotografada)
-            pForm.grab().save(pArquivo);
+            gravaFoto(pngRapido(pForm.grab()), pArquivo);
     }
 
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
