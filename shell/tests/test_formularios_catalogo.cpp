@@ -1471,8 +1471,10 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     };
     ASSERT_NE(contribuinte(segundo), contribuinte(primeiro)) << "the second period is not of another taxpayer";
     abreComoOPrograma(segundo);
-    const QStringList antes = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
-    const QStringList segundoAntes = linhasDoPeriodo(dm.sqlCon.attachment(), segundo);
+    // Each table's query prepared once for the walk's many reads.
+    TLinhasDoPeriodo linhasDoPeriodo(dm.sqlCon.attachment());
+    const QStringList antes = linhasDoPeriodo(primeiro);
+    const QStringList segundoAntes = linhasDoPeriodo(segundo);
     ASSERT_GT(antes.size(), 20);
     // Questions answered yes (the deletes), a form's own dialogs cancelled.
     setRespondedorMensagens([this](const TPedidoMensagem &p) {
@@ -1581,7 +1583,7 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
         },
         // Each entry's work on the first period shows at once, with the entry that did it.
         [&](const TConfigForm &e, const QString &id) {
-            const QStringList depois = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
+            const QStringList depois = linhasDoPeriodo(primeiro);
             EXPECT_EQ(depois, antes) << id.toStdString() << " " << e.FormClass.toStdString() << " changed the first period:\n"
                                      << diferencaLinhas(antes, depois).toStdString();
             return depois == antes;
@@ -1608,8 +1610,8 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     EXPECT_GE(incluidas, 1) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(excluidas, 2) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(comItens, 1) << resumo.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NE(linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
-    EXPECT_EQ(linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
+    EXPECT_NE(test::linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
+    EXPECT_EQ(test::linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
 }
 
 // The ICMS apuração's item tabs reached from the ribbon of a ledger period that the period list
