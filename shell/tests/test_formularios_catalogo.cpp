@@ -252,7 +252,9 @@ QByteArray pngRapido(const QPixmap &pFoto)
 {
     const QImage img = pFoto.toImage().convertToFormat(QImage::Format_RGB888);
     const qsizetype largura = qsizetype(img.width()) * 3;
-    QByteArray linhas(qsizetype(largura + 1) * img.height(), Qt::Uninitialized);
+    // The rows of every picture in one buffer: pages of a new one each time cost more than the copy.
+    static QByteArray linhas;
+    linhas.resize(qsizetype(largura + 1) * img.height());
     char *p = linhas.data();
     for (int y = 0; y < img.height(); ++y) {
         *p++ = 0; // no filter
