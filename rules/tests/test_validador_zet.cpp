@@ -650,18 +650,20 @@ TEST(FormatoCampo, CampoSemCriticaPelosBytesComoPeloTexto)
                     for (const QByteArray &b : std::as_const(valores)) {
                         const QString texto = decodifica(b);
                         for (const auto &[capsula, soFormato] : {std::pair{false, false}, {false, true}, {true, true}}) {
-                            SCOPED_TRACE(std::string(f.formato) + " " + lista + " " + std::to_string(t.tamanho) + "/" +
-                                         std::to_string(t.preenchido) + (obrigatorio ? " obrigatório" : "") + " [" +
-                                         b.toHex().toStdString() + "]" + (capsula ? " cápsula" : "") +
-                                         (soFormato ? " só formato" : ""));
+                            // The case, named only when an assertion fails: a million of them run.
+                            const auto caso = [&, capsula = capsula, soFormato = soFormato] {
+                                return std::string(f.formato) + " " + lista + " " + std::to_string(t.tamanho) + "/" +
+                                       std::to_string(t.preenchido) + (obrigatorio ? " obrigatório" : "") + " [" +
+                                       b.toHex().toStdString() + "]" + (capsula ? " cápsula" : "") + (soFormato ? " só formato" : "");
+                            };
                             const bool esperado = semCriticaPeloTexto(campo, texto, capsula, soFormato);
                             rt.setFieldBufferValue(b.constData(), b.size());
-                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado);
-                            ASSERT_EQ(rt.Valor(), texto);
-                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado);
+                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado) << caso();
+                            ASSERT_EQ(rt.Valor(), texto) << caso();
+                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado) << caso();
                             rt.setFieldBufferValue(texto);
-                            ASSERT_FALSE(rt.TemBytesDoValor());
-                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado);
+                            ASSERT_FALSE(rt.TemBytesDoValor()) << caso();
+                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado) << caso();
                         }
                     }
                 }

@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -62,8 +63,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -220,6 +224,70 @@ int larguraVisivel(const QWidget &pW, const QWidget &pForm)
         w = pai;
     }
     return std::max(direita - esquerda, 0);
+}
+
+//! The CRC of a PNG chunk (its type and data).
+quint32 crcPng(const QByteArray &pBytes)
+{
+    static const std::array<quint32, 256> tabela = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char b : pBytes)
+        c = tabela[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+//! A picture as an RGB PNG compressed at zlib's fastest level, rows unfiltered: the same pixels
+//! as QPixmap::save writes in about a third of its time (its filter search and level 6 are most of
+//! the walk of the catalogue otherwise).
+QByteArray pngRapido(const QPixmap &pFoto)
+{
+    const QImage img = pFoto.toImage().convertToFormat(QImage::Format_RGB888);
+    const qsizetype largura = qsizetype(img.width()) * 3;
+    // The rows of every picture in one buffer: pages of a new one each time cost more than the copy.
+    static QByteArray linhas;
+    linhas.resize(qsizetype(largura + 1) * img.height());
+    char *p = linhas.data();
+    for (int y = 0; y < img.height(); ++y) {
+        *p++ = 0; // no filter
+        std::memcpy(p, img.constScanLine(y), size_t(largura));
+        p += largura;
+    }
+    const auto pedaco = [](QByteArray &pSaida, const char *pTipo, const QByteArray &pDados) {
+        char n[4];
+        qToBigEndian<quint32>(quint32(pDados.size()), n);
+        pSaida.append(n, 4);
+        const QByteArray tipoEDados = QByteArray(pTipo, 4) + pDados;
+        pSaida += tipoEDados;
+        qToBigEndian<quint32>(crcPng(tipoEDados), n);
+        pSaida.append(n, 4);
+    };
+    QByteArray cabecalho(13, '\0');
+    qToBigEndian<quint32>(quint32(img.width()), cabecalho.data());
+    qToBigEndian<quint32>(quint32(img.height()), cabecalho.data() + 4);
+    cabecalho[8] = 8; // bits per sample
+    cabecalho[9] = 2; // RGB
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    pedaco(png, "IHDR", cabecalho);
+    pedaco(png, "IDAT", qCompress(linhas, 1).mid(4)); // the zlib stream, without Qt's length prefix
+    pedaco(png, "IEND", {});
+    return png;
+}
+
+//! Writes a picture's bytes to a file of the build folder.
+void gravaFoto(const QByteArray &pPng, const QString &pArquivo)
+{
+    QFile f(pArquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(pPng);
 }
 
 //! The screen an accountant works on; a maximised window takes it less its title bar.
@@ -651,13 +719,15 @@ protected:
                 QCoreApplication::processEvents();
                 examina(pForm, pOnde + s(" [") + semMnemonico(t->tabText(i)) + s("]"));
                 examinaAbasVazias(pForm, pOnde + s(" [") + semMnemonico(t->tabText(i)) + s("]"));
+                // One picture of the tab, under its own name and, for the data tab, the form's.
+                const QByteArray foto = pngRapido(pForm.grab());
                 if (!fotografada && (t->widget(i)->objectName() == QLatin1String("TshDados") || i == 0)) {
-                    pForm.grab().save(pArquivo);
+                    gravaFoto(foto, pArquivo);
                     fotografada = true;
                 }
                 QString arquivo = pArquivo;
                 arquivo.insert(arquivo.size() - 4, s("_") + t->objectName() + s("_%1").arg(i));
-                pForm.grab().save(arquivo);
+                gravaFoto(foto, arquivo);
             }
             // Back on the tab it showed, as the user finds it again once the work its change posts has run.
             if (t->currentIndex() != atual) {
@@ -669,7 +739,7 @@ protected:
         }
         QCoreApplication::processEvents();
         if (!fotografada)
-            pForm.grab().save(pArquivo);
+            gravaFoto(pngRapido(pForm.grab()), pArquivo);
     }
 
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
@@ -1403,8 +1473,10 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     };
     ASSERT_NE(contribuinte(segundo), contribuinte(primeiro)) << "the second period is not of another taxpayer";
     abreComoOPrograma(segundo);
-    const QStringList antes = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
-    const QStringList segundoAntes = linhasDoPeriodo(dm.sqlCon.attachment(), segundo);
+    // Each table's query prepared once for the walk's many reads.
+    TLinhasDoPeriodo linhasDoPeriodo(dm.sqlCon.attachment());
+    const QStringList antes = linhasDoPeriodo(primeiro);
+    const QStringList segundoAntes = linhasDoPeriodo(segundo);
     ASSERT_GT(antes.size(), 20);
     // Questions answered yes (the deletes), a form's own dialogs cancelled.
     setRespondedorMensagens([this](const TPedidoMensagem &p) {
@@ -1513,7 +1585,7 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
         },
         // Each entry's work on the first period shows at once, with the entry that did it.
         [&](const TConfigForm &e, const QString &id) {
-            const QStringList depois = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
+            const QStringList depois = linhasDoPeriodo(primeiro);
             EXPECT_EQ(depois, antes) << id.toStdString() << " " << e.FormClass.toStdString() << " changed the first period:\n"
                                      << diferencaLinhas(antes, depois).toStdString();
             return depois == antes;
@@ -1540,8 +1612,8 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     EXPECT_GE(incluidas, 1) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(excluidas, 2) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(comItens, 1) << resumo.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NE(linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
-    EXPECT_EQ(linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
+    EXPECT_NE(test::linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
+    EXPECT_EQ(test::linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
 }
 
 // The ICMS apuração's item tabs reached from the ribbon of a ledger period that the period list
