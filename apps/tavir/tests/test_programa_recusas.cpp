@@ -329,7 +329,9 @@ TEST(ProgramaTavirRecusa, LeiauteSemUmRegistroMapeadoIniciaEAvisa)
 // file stays, the exit code says it did not finish, and the next start finds the database sound.
 TEST(ProgramaTavirRecusa, SigtermDuranteAImportacaoTerminaEmOrdem)
 {
-    const QString arquivo = geraArquivo(s("sigterm.txt"), {s("--linhas"), s("60000"), s("--semente"), s("9"), s("--mes"), s("7")});
+    // Long enough that on a loaded machine the import cannot end between the line the test reads
+    // and the signal it sends (at 60,000 lines it sometimes did, and the run ended with code 0).
+    const QString arquivo = geraArquivo(s("sigterm.txt"), {s("--linhas"), s("240000"), s("--semente"), s("9"), s("--mes"), s("7")});
     for (const char *quando : {"Lendo arquivo...", "Importando..."}) {
         SCOPED_TRACE(quando);
         const QString dados = tempDir() + QStringLiteral("/sigterm_%1").arg(qHash(QString::fromUtf8(quando)));
