@@ -53,8 +53,15 @@ set(TAVIR_ALVOS_O1
   tavir_forms_entry tavir_reports_apuracao tavir_reports_apuracao_ui tavir_reports_books_ui
   tavir_reports_criticas tavir_reading_ui tavir_documents_ui tavir_maintenance_ui tavir_generation_ui
   tavir_webservices_ui tavir_media_ui tavir_shell tavir_updater tavir_updater_ui tavir_signer_ui
-  tavir_database_dialogs
+  tavir_database_dialogs tavir_forms_entry_calculos
   CACHE STRING "Libraries compiled at -O1 in a RelWithDebInfo build")
+# So do the programs and libraries that only the tests build and start (the interrupted programs,
+# the stand-in servers, signer and installed program, the fixtures): their own code does little
+# beside the libraries they link, which keep their flags. Folders from the repository root; every
+# tests/ folder is one.
+set(TAVIR_PASTAS_APOIO_TESTES tools/testsupport tools/tavir_falso tools/servidor_ws_teste
+  tools/fixture_transmissao tools/rux_teste)
+set(TAVIR_ALVOS_APOIO_TESTES keldor_teste tavir_signer_ui_teste)
 
 # Files that cannot share a unity source with others (paths from the repository root).
 set(TAVIR_FORA_DA_UNIDADE
@@ -464,6 +471,8 @@ function(tavir_finaliza_pch_e_unidade)
     if(excluido)
       continue()
     endif()
+    get_target_property(pasta ${alvo} SOURCE_DIR)
+    file(RELATIVE_PATH pasta_rel ${PROJECT_SOURCE_DIR} ${pasta})
     # Test programs and their support libraries (the instrumented fuzzing build sets its own).
     set(testes FALSE)
     if(TAVIR_BUILD_TESTS AND NOT opcoes MATCHES "-fsanitize")
@@ -474,7 +483,8 @@ function(tavir_finaliza_pch_e_unidade)
       if(tipo STREQUAL "EXECUTABLE")
         target_link_options(${alvo} PRIVATE ${TAVIR_LIGACAO_TESTES})
       endif()
-    elseif(alvo IN_LIST TAVIR_ALVOS_O1)
+    elseif(alvo IN_LIST TAVIR_ALVOS_O1 OR alvo IN_LIST TAVIR_ALVOS_APOIO_TESTES
+           OR (TAVIR_BUILD_TESTS AND (pasta_rel MATCHES "(^|/)tests$" OR pasta_rel IN_LIST TAVIR_PASTAS_APOIO_TESTES)))
       # After the build type's -O2 on the command line, so it takes its place. -O1 defines the same
       # macros as -O2: the shared precompiled headers stay valid.
       target_compile_options(${alvo} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
