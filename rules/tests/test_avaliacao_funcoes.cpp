@@ -19,6 +19,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <random>
 
 using namespace tavir;
 using tavir::test::campo;
@@ -773,4 +775,134 @@ TEST_F(Funcoes, LinesOfRecordTypesAndBlocks)
     confere(linblc("9"), 'N', "5", 5); // the closing line of block 9 counts
     confere(linblc("X"), 'N', "0", 0);
     EXPECT_THROW(linreg("ZZZZ"), EListError);
+}
+
+// Random parts of random texts (signs, blanks, both decimal marks, exponents, runs of 18 to 21
+// digits, letters outside ASCII and digits of other scripts): SUBSTR's number is always the
+// part's reading by textoParaFloatDef, bit for bit, and IN answers as the list split by commas,
+// over a constant and over a numeric field's text read in place.
+TEST_F(Funcoes, SubstrAndInOverRandomTextsAnswerAsTheGeneralReading)
+{
+    const QString alfabeto = s("0123456789012345678901234567890123456789+- ,.eE\u00a0\u00e7\u0663\uff11x");
+    std::mt19937_64 aleatorio(147);
+    auto texto = [&] {
+        QString t;
+        const int n = static_cast<int>(aleatorio() % 25);
+        for (int i = 0; i < n; ++i)
+            t += alfabeto.at(static_cast<qsizetype>(aleatorio() % alfabeto.size()));
+        // Now and then a long run of digits alone, around the 19 that fit the fast path.
+        if (aleatorio() % 4 == 0) {
+            const int d = 18 + static_cast<int>(aleatorio() % 4);
+            for (int i = 0; i < d; ++i)
+                t.insert(static_cast<qsizetype>(aleatorio() % (t.size() + 1)), QChar(static_cast<char16_t>(u'0' + aleatorio() % 10)));
+        }
+        return t;
+    };
+    auto bits = [](long double v) {
+        unsigned char b[10];
+        std::memcpy(b, &v, 10);
+        return std::string(reinterpret_cast<const char *>(b), 10);
+    };
+    TCampoZET *cfop = campo(ctx, "C190", "CFOP");
+    const int tamanhoCfop = cfop->Tamanho;
+    cfop->Tamanho = 60;
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int noCampo = n.campo("C190", "CFOP");
+    static_cast<TExpFz_Fator_RegCmp *>(l.getItem(noCampo))->fTextoAdiado = true;
+    int lidosDoCampo = 0;
+    for (int caso = 0; caso < 4000; ++caso) {
+        const QString fonte = texto();
+        const int posicao = static_cast<int>(aleatorio() % 24);
+        const int tamanho = static_cast<int>(aleatorio() % 24);
+        SCOPED_TRACE(fonte.toStdString() + " " + std::to_string(posicao) + "," + std::to_string(tamanho));
+        const QString parte = tamanho > 0 ? fonte.mid(std::max(posicao, 1) - 1, tamanho) : QString();
+        const long double esperado = textoParaFloatDef(parte, 0);
+        // A value node keeps the text as given (a constant written in a rule loses its end blanks).
+        TValor dado;
+        dado.ValueS = fonte;
+        dado.ValueN = textoParaFloatDef(fonte, 0);
+        const TValor constante =
+            calcula([&](Nos &m) { return m.no<TExpFz_Fator_Substr>(s("SUBSTR"), m.valor(dado), posicao, tamanho); });
+        ASSERT_EQ(constante.ValueS.texto(), parte);
+        ASSERT_EQ(bits(constante.ValueN), bits(esperado));
+        // The list: some of the texts themselves, empty items, and the text with a comma.
+        QStringList itens{texto(), fonte.left(fonte.size() / 2), texto()};
+        if (aleatorio() % 3 == 0)
+            itens << fonte;
+        if (aleatorio() % 5 == 0)
+            itens << QString();
+        std::shuffle(itens.begin(), itens.end(), aleatorio);
+        // The list as the rule's constant holds it.
+        TExpFzs constantes(&ctx);
+        const QString listaTexto =
+            constantes.getItem(Nos(constantes).alfa(itens.join(QLatin1Char(','))))->valorAtual().ValueS.texto();
+        const bool esperadoIn = !fonte.isEmpty() && (fonte.contains(QLatin1Char(','))
+                                                         ? (QLatin1Char(',') + listaTexto + QLatin1Char(','))
+                                                               .contains(QLatin1Char(',') + fonte + QLatin1Char(','))
+                                                         : listaTexto.split(QLatin1Char(',')).contains(fonte));
+        const TValor in = calcula([&](Nos &m) { return m.no<TExpFz_Rin>(s("IN"), m.valor(dado), m.alfa(listaTexto)); });
+        ASSERT_EQ(in.ValueS.texto(), esperadoIn ? s("T") : s("F")) << listaTexto.toStdString();
+        // The same over the field, whose text is a number or fails on its own reading.
+        int posicaoNumero = 0;
+        converteNumero(fonte, posicaoNumero);
+        if (fonte.isEmpty() || posicaoNumero != 0)
+            continue;
+        ++lidosDoCampo;
+        l.ClearValues();
+        defineValor(ctx, "C190", "CFOP", fonte);
+        // Each case's nodes by names of their own (a list keeps one node for each text).
+        const int substr = n.no<TExpFz_Fator_Substr>(QStringLiteral("SUBSTR %1").arg(caso), noCampo, posicao, tamanho);
+        const int inCampo = n.no<TExpFz_Rin>(QStringLiteral("IN %1").arg(caso), noCampo, n.alfa(listaTexto));
+        const TValor &doCampo = l.execute(substr, nullptr, nullptr);
+        ASSERT_EQ(doCampo.ValueS.texto(), parte);
+        ASSERT_EQ(bits(doCampo.ValueN), bits(esperado));
+        ASSERT_EQ(l.execute(inCampo, nullptr, nullptr).ValueS.texto(), esperadoIn ? s("T") : s("F"));
+        ASSERT_EQ(l.getItem(noCampo)->valorAtual().ValueS.texto(), fonte);
+    }
+    cfop->Tamanho = tamanhoCfop;
+    // The field path ran often enough to mean something.
+    EXPECT_GT(lidosDoCampo, 200);
+}
+
+// A context ended and another made in its place (the same address, and its list of tables too):
+// COP reads the new context's CFOP table, never the one it found in the context before.
+TEST(FuncoesContextoRefeito, CfopOfTheContextMadeInThePlaceOfTheOld)
+{
+    std::optional<TContextoZET> ctx;
+    ctx.emplace();
+    test::montaContextoAvaliacao(*ctx);
+    TContextoZET *const endereco = &*ctx;
+    TTabelasReferencia *const tabelas = &ctx->TabelasReferencia();
+    auto novaTabela = [](TContextoZET &c, const QString &coluna33) {
+        c.VersaoXML = s("3.94");
+        c.atualizaIndiceCOP();
+        TTabelaReferencia *cfops = c.TabelasReferencia().add(s("DV_CFOP"), s("CFOP"), s("1"), 40, s("CODIGO;DESCRICAO"));
+        QStringList colunas;
+        for (int k = 3; k <= 40; ++k)
+            colunas << (k == 33 ? coluna33 : QStringLiteral("c%1").arg(k));
+        cfops->indexaCodigo(s("5102"), cfops->addItem(s("CFOP"), s("5102"), s("d"), colunas.join(QLatin1Char(';'))));
+    };
+    novaTabela(*ctx, s("ANTES"));
+    TExpFzs l(endereco);
+    Nos n(l);
+    const int cop = n.no<TExpFz_Fator_Cop>(s("COP"), indiceCampo(*ctx, "C190", "CFOP"));
+    defineValor(*ctx, "C190", "CFOP", s("5102"));
+    EXPECT_EQ(l.execute(cop, nullptr, nullptr).ValueS.texto(), s("ANTES"));
+    int noMesmoLugar = 0;
+    for (int vez = 0; vez < 20; ++vez) {
+        const QString coluna = QStringLiteral("VEZ %1").arg(vez);
+        SCOPED_TRACE(coluna.toStdString());
+        l.ClearValues();
+        ctx.reset();
+        ctx.emplace();
+        test::montaContextoAvaliacao(*ctx);
+        ASSERT_EQ(&*ctx, endereco);
+        noMesmoLugar += &ctx->TabelasReferencia() == tabelas;
+        novaTabela(*ctx, coluna);
+        defineValor(*ctx, "C190", "CFOP", s("5102"));
+        EXPECT_EQ(l.execute(cop, nullptr, nullptr).ValueS.texto(), coluna);
+    }
+    // How often the new list of tables took the old one's place (the case the number is for).
+    RecordProperty("tabelas_no_mesmo_lugar", noMesmoLugar);
 }

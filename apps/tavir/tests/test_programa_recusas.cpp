@@ -7,12 +7,16 @@
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "apps/tavir/tests/programa_instalado.h"
 #include "platform/firebird/fb_attachment.h"
+#include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/testsupport/texto_teste.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -424,6 +428,65 @@ TEST(ProgramaTavirRecusa, ComandoSemOQueElePedeTerminaComCodigo1)
         EXPECT_TRUE((r.saida + r.erros).contains(s("Erro: ") + caso.first())) << texto(r);
         EXPECT_FALSE(QFileInfo::exists(dados + s("/TAVIR.fdb")));
     }
+}
+
+//! Every file under the folder, by its path there, with a digest of its content.
+QMap<QString, QByteArray> retratoDaPasta(const QString &pasta)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString arquivo = it.next();
+        out.insert(arquivo.mid(pasta.size()), QCryptographicHash::hash(le(arquivo), QCryptographicHash::Sha1));
+    }
+    return out;
+}
+
+//! The files under the folder whose bytes name `texto`.
+QStringList arquivosQueNomeiam(const QString &pasta, const QByteArray &texto)
+{
+    QStringList out;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString arquivo = it.next();
+        if (le(arquivo).contains(texto))
+            out << arquivo.mid(pasta.size());
+    }
+    return out;
+}
+
+// The data folders copied from one started folder: no file of a copy names the folder it was
+// copied from, its settings name its own, and the program run on one copy (an import) leaves the
+// started folder and the other copy as they were.
+TEST(ProgramaTavirRecusa, PastasCopiadasDoInicioSaoIndependentes)
+{
+    const QString arquivo = geraArquivo(s("copias.txt"), {s("--linhas"), s("300"), s("--semente"), s("5"), s("--mes"), s("4")});
+    const auto inicia = [](const QString &pasta) {
+        const Saida inicio = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, pasta);
+        ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+    };
+    const QString a = tempDir() + s("/copia_a");
+    const QString b = tempDir() + s("/copia_b");
+    pastaDeDadosCopiada(s("iniciada_recusas"), a, inicia);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    pastaDeDadosCopiada(s("iniciada_recusas"), b, inicia);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString modelo = tempDir() + s("/modelo_iniciada_recusas");
+    ASSERT_TRUE(QFileInfo::exists(modelo + s("/TAVIR.fdb")));
+    for (const QString &copia : {a, b}) {
+        SCOPED_TRACE(copia.toStdString());
+        EXPECT_EQ(arquivosQueNomeiam(copia, modelo.toUtf8()), QStringList());
+        EXPECT_TRUE(le(copia + s("/TAVIR.ini")).contains((copia + s("/Backup")).toUtf8())) << le(copia + s("/TAVIR.ini")).constData();
+    }
+    const QMap<QString, QByteArray> modeloAntes = retratoDaPasta(modelo);
+    const QMap<QString, QByteArray> bAntes = retratoDaPasta(b);
+    const Saida r = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, a);
+    ASSERT_EQ(r.codigo, 0) << texto(r);
+    EXPECT_NE(retratoDaPasta(a), bAntes); // the import did change its own copy
+    EXPECT_EQ(retratoDaPasta(modelo), modeloAntes);
+    EXPECT_EQ(retratoDaPasta(b), bAntes);
+    EXPECT_EQ(arquivosQueNomeiam(a, modelo.toUtf8()), QStringList());
+    EXPECT_EQ(arquivosQueNomeiam(a, b.toUtf8()), QStringList());
 }
 
 } // namespace recusas
