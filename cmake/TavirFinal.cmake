@@ -72,16 +72,12 @@ set(TAVIR_FORA_DA_UNIDADE
 
 # Tests whose files keep to unity sources of their own: they define file-scope helpers under the
 # same names as the tests beside them, or a header's helpers that another shared header defines too.
+# (A test file that puts its helpers and cases in a namespace named after the file shares batches.)
 set(TAVIR_TESTES_A_PARTE
   tavir_programa_destda_publica layout_carregar_contexto layout_contexto
-  banco_temporario_migracao migracao_zet participantes_genericos_migracao periods_ui_identificacao
+  banco_temporario_migracao migracao_zet participantes_genericos_migracao
   reading_capsula reading_ui_capsula
-  records_blocos_abd records_bloco_c_e records_bloco_c_e_banco records_bloco_efgh records_blocos_abd_banco
-  records_fabrica_registros records_registro_declarado records_registro_sql
-  reports_apuracao_mapa_resumo reports_apuracao_mapa_resumo_operacoes reports_books_entrada
-  reports_books_observacao reports_books_saida
-  rules_criticas_zet rules_expressao_parser_ex rules_expressao_zet_parser rules_interface_registro
-  util_file_text webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
+  webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
 
 # Libraries compiled file by file: the validator's hot path (layout and rules) runs a few per cent
 # slower when its files share unity sources (bench_validador).

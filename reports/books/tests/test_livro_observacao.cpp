@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_livro_observacao {
 namespace {
 
 class AmbienteObservacao
@@ -455,4 +455,4 @@ TEST(LivroObservacaoVazio, OitoLinhasComplementaresELivroSemConteudo)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_livro_observacao

@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_livro_saida {
 namespace {
 
 FbValue v(qint64 c) { return FbValue::numeric(c, 2); }
@@ -484,4 +484,4 @@ TEST_F(LivroSaida, PaginasPlanejadasSemFaltasDeLeiaute)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_livro_saida
