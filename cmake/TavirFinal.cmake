@@ -58,17 +58,12 @@ set(TAVIR_ALVOS_O1
 
 # Files that cannot share a unity source with others (paths from the repository root).
 set(TAVIR_FORA_DA_UNIDADE
-  database/layout_schema.cpp database/layout_tables.cpp
-  database/datamodules/dm_datasets_leiaute.cpp database/datamodules/dm_manutencao.cpp
-  database/datamodules/regras_mascara.cpp database/datamodules/trabalho_sql.cpp
   import/gravacao_registros.cpp import/importa_bloco_0.cpp import/importa_bloco_e.cpp import/importa_bloco_f.cpp
   import/importa_bloco_g.cpp import/importa_bloco_generico.cpp import/persiste_qaf.cpp
   rules/exp_fz_avaliacao.cpp rules/expressao_parser_ex.cpp rules/rt_valores_agrupador.cpp rules/validador_zet.cpp rules/validator_utils.cpp
-  periods/substituicao_movimento.cpp reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
-  util/compactador.cpp util/string_cipher.cpp shell/catalogo_formularios.cpp
+  reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
   forms/framework/tests/test_frm_gen_relatorio.cpp import/tests/test_controle_transacao.cpp
-  layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
-  rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
+  layout/tests/descricao_contexto.cpp rules/tests/contexto_expressoes.cpp)
 
 # Tests whose files keep to unity sources of their own: they define file-scope helpers under the
 # same names as the tests beside them, or a header's helpers that another shared header defines too.

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace test_avaliacao_funcoes {
+
 using namespace tavir;
 using tavir::test::campo;
 using tavir::test::defineValor;
@@ -633,3 +635,5 @@ TEST_F(Funcoes, LinesOfRecordTypesAndBlocks)
     confere(linblc("X"), 'N', "0", 0);
     EXPECT_THROW(linreg("ZZZZ"), EListError);
 }
+
+} // namespace test_avaliacao_funcoes
