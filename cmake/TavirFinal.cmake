@@ -65,30 +65,21 @@ set(TAVIR_ALVOS_APOIO_TESTES keldor_teste tavir_signer_ui_teste)
 
 # Files that cannot share a unity source with others (paths from the repository root).
 set(TAVIR_FORA_DA_UNIDADE
-  database/layout_schema.cpp database/layout_tables.cpp
-  database/datamodules/dm_datasets_leiaute.cpp database/datamodules/dm_manutencao.cpp
-  database/datamodules/regras_mascara.cpp database/datamodules/trabalho_sql.cpp
   import/gravacao_registros.cpp import/importa_bloco_0.cpp import/importa_bloco_e.cpp import/importa_bloco_f.cpp
   import/importa_bloco_g.cpp import/importa_bloco_generico.cpp import/persiste_qaf.cpp
   rules/exp_fz_avaliacao.cpp rules/expressao_parser_ex.cpp rules/rt_valores_agrupador.cpp rules/validador_zet.cpp rules/validator_utils.cpp
-  periods/substituicao_movimento.cpp reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
-  util/compactador.cpp util/string_cipher.cpp shell/catalogo_formularios.cpp
+  reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
   forms/framework/tests/test_frm_gen_relatorio.cpp import/tests/test_controle_transacao.cpp
-  layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
-  rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
+  layout/tests/descricao_contexto.cpp rules/tests/contexto_expressoes.cpp)
 
 # Tests whose files keep to unity sources of their own: they define file-scope helpers under the
 # same names as the tests beside them, or a header's helpers that another shared header defines too.
+# (A test file that puts its helpers and cases in a namespace named after the file shares batches.)
 set(TAVIR_TESTES_A_PARTE
   tavir_programa_destda_publica layout_carregar_contexto layout_contexto
-  banco_temporario_migracao migracao_zet participantes_genericos_migracao periods_ui_identificacao
+  banco_temporario_migracao migracao_zet participantes_genericos_migracao
   reading_capsula reading_ui_capsula
-  records_blocos_abd records_bloco_c_e records_bloco_c_e_banco records_bloco_efgh records_blocos_abd_banco
-  records_fabrica_registros records_registro_declarado records_registro_sql
-  reports_apuracao_mapa_resumo reports_apuracao_mapa_resumo_operacoes reports_books_entrada
-  reports_books_observacao reports_books_saida
-  rules_criticas_zet rules_expressao_parser_ex rules_expressao_zet_parser rules_interface_registro
-  util_file_text webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
+  webservices_transmissor webservices_gnre_passes webservices_guias_gnre webservices_ui_gerar_gnre)
 
 # Libraries compiled file by file: the validator's hot path (layout and rules) runs a few per cent
 # slower when its files share unity sources (bench_validador).

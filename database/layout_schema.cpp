@@ -12,11 +12,11 @@ namespace tavir {
 
 namespace {
 
-constexpr int kMaxPrecision = 18;
+constexpr int kMaxPrecisaoLeiaute = 18;
 constexpr int kMaxVarChar = 256;
 constexpr int kNoLimitVarChar = 256;
 
-[[noreturn]] void falha(const QString &mensagem)
+[[noreturn]] void falhaLeiaute(const QString &mensagem)
 {
     throw EDatabaseError(mensagem, QStringLiteral("tabelas do leiaute"));
 }
@@ -24,7 +24,7 @@ constexpr int kNoLimitVarChar = 256;
 void verificaNome(const QString &nome)
 {
     if (!isLayoutIdentifier(nome))
-        falha(QStringLiteral("Nome inválido para a base de dados no leiaute: \"%1\".").arg(nome));
+        falhaLeiaute(QStringLiteral("Nome inválido para a base de dados no leiaute: \"%1\".").arg(nome));
 }
 
 SchemaColumn colunaDoLeiaute(const LayoutColumn &campo, const QString &tabela, bool chave)
@@ -40,7 +40,7 @@ SchemaColumn colunaDoLeiaute(const LayoutColumn &campo, const QString &tabela, b
         return c;
     }
     if (campo.size < 0 || campo.decimals < 0)
-        falha(QStringLiteral("Tamanho inválido para a coluna %1 da tabela %2.").arg(c.name, tabela));
+        falhaLeiaute(QStringLiteral("Tamanho inválido para a coluna %1 da tabela %2.").arg(c.name, tabela));
     switch (campo.type.toUpper().unicode()) {
     case u'N':
         if (campo.decimals == 0) {
@@ -51,9 +51,9 @@ SchemaColumn colunaDoLeiaute(const LayoutColumn &campo, const QString &tabela, b
             else
                 c.type = ColumnType::BigInt;
         } else {
-            const int precisao = campo.size == 0 ? kMaxPrecision : std::min(campo.size, kMaxPrecision);
+            const int precisao = campo.size == 0 ? kMaxPrecisaoLeiaute : std::min(campo.size, kMaxPrecisaoLeiaute);
             if (campo.decimals > precisao)
-                falha(QStringLiteral("Casas decimais inválidas para a coluna %1 da tabela %2.").arg(c.name, tabela));
+                falhaLeiaute(QStringLiteral("Casas decimais inválidas para a coluna %1 da tabela %2.").arg(c.name, tabela));
             c.type = ColumnType::Numeric;
             c.length = precisao;
             c.scale = campo.decimals;
@@ -71,7 +71,7 @@ SchemaColumn colunaDoLeiaute(const LayoutColumn &campo, const QString &tabela, b
         c.type = ColumnType::Date;
         break;
     default:
-        falha(QStringLiteral("Tipo \"%1\" desconhecido para a coluna %2 da tabela %3.").arg(campo.type, c.name, tabela));
+        falhaLeiaute(QStringLiteral("Tipo \"%1\" desconhecido para a coluna %2 da tabela %3.").arg(campo.type, c.name, tabela));
     }
     return c;
 }
@@ -104,13 +104,13 @@ std::vector<SchemaTable> layoutSchema(const std::vector<LayoutTable> &tables)
         const QString apelido = t.alias.trimmed().toUpper();
         verificaNome(s.name);
         if (!padraoApelido.match(apelido).hasMatch() || !s.name.startsWith(apelido + QLatin1Char('_')))
-            falha(QStringLiteral("Apelido \"%1\" inválido para a tabela %2.").arg(t.alias, s.name));
+            falhaLeiaute(QStringLiteral("Apelido \"%1\" inválido para a tabela %2.").arg(t.alias, s.name));
         if (indice.contains(s.name))
-            falha(QStringLiteral("Tabela repetida no leiaute: %1.").arg(s.name));
+            falhaLeiaute(QStringLiteral("Tabela repetida no leiaute: %1.").arg(s.name));
         s.usedBy = QStringLiteral("period data of the layout");
         s.primaryKey = maiusculas(t.key);
         if (s.primaryKey.isEmpty())
-            falha(QStringLiteral("Tabela %1 do leiaute sem chave.").arg(s.name));
+            falhaLeiaute(QStringLiteral("Tabela %1 do leiaute sem chave.").arg(s.name));
         for (const LayoutColumn &c : t.columns)
             s.columns.push_back(colunaDoLeiaute(c, s.name, s.primaryKey.contains(c.name.trimmed().toUpper())));
         s.primaryKeyName = QStringLiteral("PK_") + apelido;
@@ -127,13 +127,13 @@ std::vector<SchemaTable> layoutSchema(const std::vector<LayoutTable> &tables)
         SchemaTable &filha = out[i];
         const auto achado = indice.constFind(pais[i]);
         if (achado == indice.constEnd())
-            falha(QStringLiteral("A tabela %1 cita a tabela-mãe inexistente %2.").arg(filha.name, pais[i]));
+            falhaLeiaute(QStringLiteral("A tabela %1 cita a tabela-mãe inexistente %2.").arg(filha.name, pais[i]));
         // A parent chain that comes back to a table would tie its rows to themselves.
         QSet<int> caminho{int(i)};
         int p = *achado;
         while (p >= 0) {
             if (caminho.contains(p))
-                falha(QStringLiteral("As tabelas do leiaute formam um ciclo na tabela %1.").arg(filha.name));
+                falhaLeiaute(QStringLiteral("As tabelas do leiaute formam um ciclo na tabela %1.").arg(filha.name));
             caminho.insert(p);
             const QString &avo = pais[std::size_t(p)];
             p = avo.isEmpty() ? -1 : indice.value(avo, -1);
@@ -143,7 +143,7 @@ std::vector<SchemaTable> layoutSchema(const std::vector<LayoutTable> &tables)
         const QString apelidoFilha = filha.name.section(u'_', 0, 0);
         for (const QString &c : mae.primaryKey) {
             if (!filha.column(c))
-                falha(QStringLiteral("A tabela %1 não traz a coluna %2 da chave da tabela-mãe %3.").arg(filha.name, c, mae.name));
+                falhaLeiaute(QStringLiteral("A tabela %1 não traz a coluna %2 da chave da tabela-mãe %3.").arg(filha.name, c, mae.name));
         }
         filha.foreignKeys.push_back(SchemaForeignKey{QStringLiteral("FK_%1_%2").arg(apelidoMae, apelidoFilha),
                                                      mae.primaryKey, mae.name, mae.primaryKey, true});

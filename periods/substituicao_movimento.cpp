@@ -36,7 +36,7 @@ const QChar kDerivadosSemCalculos = QLatin1Char('L');
 // How long a draw waits for the counter row that another transaction holds.
 constexpr int kEsperaBloqueioSegundos = 10;
 
-FbValue campo(const Colunas &linha, const QString &nome)
+FbValue campoDaLinha(const Colunas &linha, const QString &nome)
 {
     for (const auto &[c, v] : linha)
         if (c.compare(nome, Qt::CaseInsensitive) == 0)
@@ -190,7 +190,7 @@ bool TSubstituicaoMovimento::concluiMovimentoNovo(int pMovimento, const std::fun
             throw TavirError(QStringLiteral("O movimento %1 não está sendo importado.").arg(pMovimento));
         if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}}))
             throw TavirError(QStringLiteral("O movimento %1 não foi gravado.").arg(pMovimento));
-        substituido = inteiro(campo(marca, QStringLiteral("MOVIMENTO_SUBSTITUIDO"))).value_or(0);
+        substituido = inteiro(campoDaLinha(marca, QStringLiteral("MOVIMENTO_SUBSTITUIDO"))).value_or(0);
         g.executa(kPendente, QStringLiteral("delete from MOVIMENTOPENDENTE where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}});
         // A replaced period's derived values are no longer wanted.
         if (substituido > 0)
@@ -294,14 +294,14 @@ bool TSubstituicaoMovimento::descartaMovimentoNovo(int pMovimento)
     const NomesContador n = nomesContador(m_dm.GeradorChaves());
     FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
     Gravacao g(tr, {});
-    const std::optional<int> contribuinte = inteiro(campo(marca, QStringLiteral("CONTRIBUINTE_CRIADO")));
+    const std::optional<int> contribuinte = inteiro(campoDaLinha(marca, QStringLiteral("CONTRIBUINTE_CRIADO")));
     if (contribuinte
         && !g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where CONTRIBUINTE = :C"), {{QStringLiteral("C"), *contribuinte}})) {
         g.executa(QStringLiteral("CONTRIBUINTE"), QStringLiteral("delete from CONTRIBUINTE where CONTRIBUINTE = :C"),
                   {{QStringLiteral("C"), *contribuinte}});
-        devolveContador(g, n, QStringLiteral("CONTRIBUINTE"), *contribuinte, campo(marca, QStringLiteral("CONTADOR_CONTRIBUINTE")));
+        devolveContador(g, n, QStringLiteral("CONTRIBUINTE"), *contribuinte, campoDaLinha(marca, QStringLiteral("CONTADOR_CONTRIBUINTE")));
     }
-    devolveContador(g, n, QStringLiteral("MOVIMENTO"), pMovimento, campo(marca, QStringLiteral("CONTADOR_MOVIMENTO")));
+    devolveContador(g, n, QStringLiteral("MOVIMENTO"), pMovimento, campoDaLinha(marca, QStringLiteral("CONTADOR_MOVIMENTO")));
     g.executa(kPendente, QStringLiteral("delete from MOVIMENTOPENDENTE where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}});
     tr.commit();
     m_dm.cdsMovimento.Close();

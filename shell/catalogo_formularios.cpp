@@ -87,7 +87,7 @@ void registraCatalogo(TColecaoForms &pColecao, const TContextoZET *pContexto)
         // Replaced by the add handler from the layout; open to every profile when the layout lacks the record.
         e->Perfil = perfilDoLeiaute ? TPerfisContribuinte{TPerfilContribuinte::pcAll} : perfisDe(l.perfis);
         e->EhEntradaOuSaida = l.io == 'e' ? TEntradaSaida::esEntrada : l.io == 's' ? TEntradaSaida::esSaida : TEntradaSaida::esAmbos;
-        if (const Filtro *f = nEsimo(kFiltros, l.id, filtrosUsados[l.id]))
+        if (const Filtro *f = nEsimo(catalogo::kFiltros, l.id, filtrosUsados[l.id]))
             e->Filtros = QString::fromUtf16(f->texto), ++filtrosUsados[l.id];
         if (const Pai *p = nEsimo(kPais, l.id, paisUsados[l.id])) {
             e->NomeCDSPai = QString::fromUtf16(p->cds);

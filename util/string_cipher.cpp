@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char *kPassPhraseSetting = "FraseCifra";
 constexpr const char *kDefaultPassPhrase = "bolo quente sobre mesa velha perto do forno azul";
-constexpr size_t kBlock = CryptoPP::Blowfish::BLOCKSIZE; // 8
+constexpr size_t kBlocoBlowfish = CryptoPP::Blowfish::BLOCKSIZE; // 8
 constexpr size_t kKeySize = 32;
 
 // The key and initial vector, derived once and wiped when the program ends.
@@ -33,7 +33,7 @@ struct CipherKey
     std::mutex mutex;
     bool ready = false;
     CryptoPP::SecByteBlock key{kKeySize};
-    CryptoPP::SecByteBlock iv{kBlock};
+    CryptoPP::SecByteBlock iv{kBlocoBlowfish};
 };
 
 CipherKey &cipherKey()
@@ -62,7 +62,7 @@ void deriveKey(CipherKey &k)
     static_assert(CryptoPP::RIPEMD256::DIGESTSIZE == kKeySize);
     CryptoPP::RIPEMD256().CalculateDigest(k.key, k1, k1.size());
     CryptoPP::Blowfish::Encryption bf(k.key, k.key.size());
-    CryptoPP::byte ones[kBlock];
+    CryptoPP::byte ones[kBlocoBlowfish];
     std::fill(std::begin(ones), std::end(ones), CryptoPP::byte(0xFF));
     bf.ProcessBlock(ones, k.iv);
     k.ready = true;
@@ -92,22 +92,22 @@ QByteArray cipher(QByteArrayView in, bool encipher)
 
     const auto *src = reinterpret_cast<const Byte *>(in.data());
     auto *dst = reinterpret_cast<Byte *>(out.data());
-    Byte feedback[kBlock];
+    Byte feedback[kBlocoBlowfish];
     std::copy(iv.begin(), iv.end(), feedback);
-    Byte block[kBlock];
+    Byte block[kBlocoBlowfish];
     const size_t size = static_cast<size_t>(in.size());
     size_t pos = 0;
-    for (; pos + kBlock <= size; pos += kBlock) {
+    for (; pos + kBlocoBlowfish <= size; pos += kBlocoBlowfish) {
         if (encipher) {
-            for (size_t i = 0; i < kBlock; ++i)
+            for (size_t i = 0; i < kBlocoBlowfish; ++i)
                 block[i] = src[pos + i] ^ feedback[i];
             enc.ProcessBlock(block, dst + pos);
-            std::copy(dst + pos, dst + pos + kBlock, feedback);
+            std::copy(dst + pos, dst + pos + kBlocoBlowfish, feedback);
         } else {
             dec.ProcessBlock(src + pos, block);
-            for (size_t i = 0; i < kBlock; ++i)
+            for (size_t i = 0; i < kBlocoBlowfish; ++i)
                 dst[pos + i] = block[i] ^ feedback[i];
-            std::copy(src + pos, src + pos + kBlock, feedback);
+            std::copy(src + pos, src + pos + kBlocoBlowfish, feedback);
         }
     }
     if (pos < size) {
@@ -117,7 +117,7 @@ QByteArray cipher(QByteArrayView in, bool encipher)
         for (size_t i = 0; pos + i < size; ++i)
             dst[pos + i] = src[pos + i] ^ block[i];
     }
-    CryptoPP::SecureWipeArray(block, kBlock);
+    CryptoPP::SecureWipeArray(block, kBlocoBlowfish);
     return out;
 }
 

@@ -18,7 +18,7 @@ namespace {
 const QString kMovimento = QStringLiteral("T000_MOVIMENTO");
 const QString kSequencial = QStringLiteral("T001_SEQUENCIAL");
 
-bool editando(const TDataSet &ds)
+bool emEdicao(const TDataSet &ds)
 {
     const TDataSetState s = ds.State();
     return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert || s == TDataSetState::dsSetKey;
@@ -158,7 +158,7 @@ void TDM::GravarRegistroPai(TTabela *pTabela)
         TTabela *irma = pai->getFilha(i);
         if (irma == pTabela)
             continue;
-        if (const TClientDataSet *ds = FindClientDataSet(leiaute::nomeDataSet(*irma)); ds && editando(*ds))
+        if (const TClientDataSet *ds = FindClientDataSet(leiaute::nomeDataSet(*irma)); ds && emEdicao(*ds))
             return;
     }
     if (TClientDataSet *dsPai = FindClientDataSet(leiaute::nomeDataSet(*pai)))

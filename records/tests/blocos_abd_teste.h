@@ -22,7 +22,6 @@ namespace tavir::test {
 const TClasseRegistro &classe(const char16_t *nome);
 //! The object as the generic record it is.
 inline TRegistroDeclarado &reg(TZetReg &r) { return static_cast<TRegistroDeclarado &>(r); }
-inline TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return reg(*r); }
 //! A new object of the class from a line of pId with the named values (the rest empty).
 std::unique_ptr<TZetReg> daLinha(const char16_t *nomeClasse, TZetReg *pai, const char *pId,
                                  const std::vector<ValorLinha> &valores);

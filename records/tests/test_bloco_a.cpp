@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tavir;
-using namespace tavir::test;
+namespace tavir::test::test_bloco_a {
 
 TEST(BlocoA, KeysAndLocatesOfEveryClass)
 {
@@ -224,3 +223,5 @@ TEST(BlocoA, MergedIcmsValuesOfTheCoupon)
 
 // The classes of the block follow their layout records field for field.
 TEST(BlocoA, EveryFieldOfTheBlockIsMapped) { confereMapasDoBloco(u'A', 13); }
+
+} // namespace tavir::test::test_bloco_a

@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tavir;
-using namespace tavir::test;
+namespace tavir::test::test_bloco_b {
 
 TEST(BlocoB, KeysAndLocatesOfEveryClass)
 {
@@ -237,3 +236,5 @@ TEST(BlocoB, ALineOfB470GivesAnEmptyBalance)
 }
 
 TEST(BlocoB, EveryFieldOfTheBlockIsMapped) { confereMapasDoBloco(u'B', 18, {s("B470")}); }
+
+} // namespace tavir::test::test_bloco_b

@@ -25,6 +25,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace test_bloco_c_e {
+
 using namespace tavir;
 using test::s;
 using test::dataSetDaTabela;
@@ -635,3 +637,5 @@ TEST(ClassesBlocosCE, TicketObservationCodeKeptAsText)
         EXPECT_EQ(volta.AsString(), original);
     }
 }
+
+} // namespace test_bloco_c_e

@@ -23,6 +23,8 @@
 #include <functional>
 #include <map>
 
+namespace test_bloco_c_e_banco {
+
 using namespace tavir;
 using test::s;
 using test::reg;
@@ -277,3 +279,5 @@ TEST_F(BlocosCEBanco, ItemStatementColumnsAndWhatTheNextItemLeavesNull)
                           "T315_VL_ISN_ISS", "T315_VL_NT_ISS"})
         EXPECT_TRUE(rc->FieldByName(s(c)).IsNull()) << c;
 }
+
+} // namespace test_bloco_c_e_banco

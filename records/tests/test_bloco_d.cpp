@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tavir;
-using namespace tavir::test;
+namespace tavir::test::test_bloco_d {
 
 TEST(BlocoD, KeysAndLocatesOfEveryClass)
 {
@@ -317,3 +316,5 @@ TEST(BlocoD, MergedSubstitutionComplements)
 }
 
 TEST(BlocoD, EveryFieldOfTheBlockIsMapped) { confereMapasDoBloco(u'D', 26); }
+
+} // namespace tavir::test::test_bloco_d

@@ -30,6 +30,8 @@
 #include <iterator>
 #include <tuple>
 
+namespace test_bloco_efgh {
+
 using namespace tavir;
 using test::s;
 using test::reg;
@@ -792,3 +794,5 @@ TEST_F(BlocoFBaseAtualizada, BlockFWrittenIntoADatabaseUpgradedToTheCurrentSchem
     ASSERT_GT(zeros->RecordCount(), 0);
     EXPECT_EQ(zeros->FieldByName(s("T410_VOL_DISP_TOT")).Value().toNumeric(), (FbNumeric{0, 3}));
 }
+
+} // namespace test_bloco_efgh

@@ -23,8 +23,7 @@
 
 #include <map>
 
-using namespace tavir;
-using namespace tavir::test;
+namespace tavir::test::test_blocos_abd_banco {
 
 namespace {
 
@@ -233,3 +232,5 @@ TEST_F(BlocosABDBanco, EveryRecordComesBackFromTheDatabaseUnchanged)
         }
     }
 }
+
+} // namespace tavir::test::test_blocos_abd_banco

@@ -15,6 +15,8 @@
 
 #include <set>
 
+namespace test_fabrica_registros {
+
 using namespace tavir;
 using test::leiaute;
 
@@ -181,3 +183,5 @@ TEST(FabricaRegistros, EveryLayoutRecordWithATableHasAClass)
     }
     EXPECT_TRUE(faltam.isEmpty()) << faltam.join(u' ').toStdString();
 }
+
+} // namespace test_fabrica_registros

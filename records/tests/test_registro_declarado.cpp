@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_registro_declarado {
+
 using namespace tavir;
 using test::dataSetDaTabela;
 using test::leiaute;
@@ -283,3 +285,5 @@ TEST(Nota, BareHeaderFromALineTakesTheDocumentKind)
     preencheLinha(linha, "E020", {{"IND_OPER", ""}});
     EXPECT_THROW(TNota::CreateNota(linha), EConvertError);
 }
+
+} // namespace test_registro_declarado

@@ -23,6 +23,8 @@
 #include <functional>
 #include <map>
 
+namespace test_registro_sql {
+
 using namespace tavir;
 
 using test::preencheLinha;
@@ -686,3 +688,5 @@ TEST(RegistroBloco0, IndicatorRecordDatesFollowTheIdentificationLine)
     EXPECT_EQ(format::toQDate(reg(comDatas).Data(u"DataInicial")), QDate(2014, 1, 1));
     EXPECT_EQ(format::toQDate(reg(comDatas).Data(u"DataFinal")), QDate(2014, 1, 31));
 }
+
+} // namespace test_registro_sql

@@ -22,6 +22,8 @@
 #include <optional>
 #include <random>
 
+namespace test_avaliacao_funcoes {
+
 using namespace tavir;
 using tavir::test::campo;
 using tavir::test::defineValor;
@@ -906,3 +908,4 @@ TEST(FuncoesContextoRefeito, CfopOfTheContextMadeInThePlaceOfTheOld)
     // How often the new list of tables took the old one's place (the case the number is for).
     RecordProperty("tabelas_no_mesmo_lugar", noMesmoLugar);
 }
+} // namespace test_avaliacao_funcoes

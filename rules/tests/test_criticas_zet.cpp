@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_criticas_zet {
+
 using namespace tavir;
 
 namespace {
@@ -342,3 +344,5 @@ TEST(CriticasZET, AttachedObjectsFollowTheirReleaseControl)
     proprio.reset();
     EXPECT_EQ(vivos, 0);
 }
+
+} // namespace test_criticas_zet

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_expressao_parser_ex {
+
 using namespace tavir;
 
 namespace {
@@ -280,3 +282,5 @@ TEST_F(ExpressaoParserEx, FormataParaVisualizacao)
 }
 
 TEST_F(ExpressaoParserEx, SemContextoNaoCria) { EXPECT_THROW(TExpressaoParserEx(nullptr), ELayoutError); }
+
+} // namespace test_expressao_parser_ex

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_expressao_zet_parser {
+
 using namespace tavir;
 
 namespace {
@@ -353,3 +355,5 @@ TEST_F(ExpressaoZETParser, FormataParaVisualizacao)
 }
 
 TEST_F(ExpressaoZETParser, SemContextoNaoCria) { EXPECT_THROW(TExpressaoZETParser(nullptr), ELayoutError); }
+
+} // namespace test_expressao_zet_parser

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+namespace test_interface_registro {
+
 using namespace tavir;
 
 namespace {
@@ -192,3 +194,5 @@ TEST_F(InterfaceRegistro, LineTextLongerThanItsFirstReserve)
     i.FieldByName(s("VL_DOC"))->setAsString(s("1.234.5"));
     EXPECT_EQ(i.AsString(), s("|C100|") + longo + s("|1,234.5|"));
 }
+
+} // namespace test_interface_registro

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace test_file_text {
+
 using namespace tavir;
 
 namespace {
@@ -380,3 +382,5 @@ TEST(FileText, AFailedWriteIsReportedByClose)
     TFileText direct(QStringLiteral("/dev/full"), TFileText::fmCreate);
     EXPECT_THROW(direct.WriteLn(QString(kBlock, QLatin1Char('x'))), EInOutError);
 }
+
+} // namespace test_file_text

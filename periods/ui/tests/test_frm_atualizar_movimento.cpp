@@ -25,7 +25,7 @@
 
 #include <deque>
 
-namespace tavir::test {
+namespace tavir::test::test_frm_atualizar_movimento {
 namespace {
 
 class Atualizacao : public Periodo
@@ -412,4 +412,4 @@ TEST_F(Atualizacao, CapturaDoProgresso)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_frm_atualizar_movimento

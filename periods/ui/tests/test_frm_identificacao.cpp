@@ -21,7 +21,7 @@
 
 #include <map>
 
-namespace tavir::test {
+namespace tavir::test::test_frm_identificacao {
 namespace {
 
 // Types a text over what an editor holds, key by key, as a user would.
@@ -454,4 +454,4 @@ TEST_F(Troca, CapturaDaIdentificacao)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_frm_identificacao

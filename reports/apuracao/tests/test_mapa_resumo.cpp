@@ -25,7 +25,7 @@
 
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_mapa_resumo {
 namespace {
 
 QString folhaDaPagina(const QString &pTexto)
@@ -422,4 +422,4 @@ TEST_F(MapaResumo, RotuloDoSimplesNacional)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_mapa_resumo

@@ -33,7 +33,7 @@
 #include <map>
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_mapa_resumo_operacoes {
 namespace {
 
 QString folhaDaPagina(const QString &pTexto)
@@ -637,4 +637,4 @@ TEST_F(MapaResumoOperacoes, CancelarNaoImprimeNada)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_mapa_resumo_operacoes

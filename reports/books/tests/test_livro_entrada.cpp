@@ -32,7 +32,7 @@
 #include <map>
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_livro_entrada {
 namespace {
 
 const QString kCnpjProprio = QStringLiteral("77449828000156");
@@ -546,4 +546,4 @@ TEST_F(LivroEntrada, PaginasPlanejadasSemFaltasDeLeiaute)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_livro_entrada

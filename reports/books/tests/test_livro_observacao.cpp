@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_livro_observacao {
 namespace {
 
 class AmbienteObservacao
@@ -458,4 +458,4 @@ TEST(LivroObservacaoVazio, OitoLinhasComplementaresELivroSemConteudo)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_livro_observacao

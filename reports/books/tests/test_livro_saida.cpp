@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace tavir::test {
+namespace tavir::test::test_livro_saida {
 namespace {
 
 FbValue v(qint64 c) { return FbValue::numeric(c, 2); }
@@ -487,4 +487,4 @@ TEST_F(LivroSaida, PaginasPlanejadasSemFaltasDeLeiaute)
 }
 
 } // namespace
-} // namespace tavir::test
+} // namespace tavir::test::test_livro_saida
