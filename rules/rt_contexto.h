@@ -224,6 +224,15 @@ public:
         if (m_listaValor)
             descartaListaNaQuebra();
     }
+    //! From now on pRegistro (a record of the same run-time context that holds this field) notes
+    //! the field whenever its sum starts, so that its break empties only the sums begun since
+    //! (TrtRegistro::limpaSomasDaQuebra), unless another record already does. True when pRegistro
+    //! is the one; every other break that clears the field has to clear it itself.
+    bool notaSomasEm(TrtRegistro *pRegistro);
+    //! pRegistro notes this field's sums (notaSomasEm).
+    bool SomaNotadaPor(const TrtRegistro *pRegistro) const { return pRegistro && m_registroDaSoma == pRegistro; }
+    //! The break of this field's record clears its value list (the field function discards lists).
+    bool DescartaListaNaQuebra() const;
     //! Looks the value of the reference rule's field up in its table; false with the message in
     //! pMsg when it is not there (never raises).
     bool validaRegraTabRef(QString &pMsg);
@@ -242,6 +251,8 @@ public:
 private:
     friend class TrtCampos;
     friend class TrtContexto;
+    friend class TrtRegistro;
+    friend class TrtRegistros;
     void analisaReferencia(const QString &pReferencia);
     QString nomeCompleto() const;
     //! The value list is emptied when the field function discards lists at a break.
@@ -299,6 +310,10 @@ private:
     mutable int m_modoLido = kSemNumeroDoValor;
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
+    bool m_somaNotada = false; // in m_registroDaSoma's list of sums begun
+    TrtRegistro *m_registroDaSoma = nullptr; // the record that notes its sums, or nullptr
+    //! The sum starts: the field's record notes it, once until its break.
+    void notaSoma();
     TTabelaReferencia *m_tabRef = nullptr;
     int m_campoTabRef = -1;
     QString m_erroCampoTabRef;
@@ -384,9 +399,15 @@ public:
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);
+    //! Empties the sum of every field of this record whose sum began since the last call (the
+    //! fields SomaNotadaPor this record): each other one of them has none to empty.
+    void limpaSomasDaQuebra();
 
 private:
+    friend class TrtCampo;
+    friend class TrtCampos;
     friend class TrtContexto;
+    std::vector<TrtCampo *> m_camposComSoma; // the fields whose sum began since the last break
     TrtRegistros *m_owner;
     TRegistroZET *m_registroZet;
     qint64 m_qtdRegLidos = 0;
