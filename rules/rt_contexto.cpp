@@ -273,7 +273,7 @@ void TListaValor::Assign(const TListaValor &Source)
 
 // --- TrtCampo ----------------------------------------------------------------------------------
 
-TrtCampo::TrtCampo(TrtCampos *AOwner, TCampoZET *pCampoZET) : m_owner(AOwner), m_campoZet(pCampoZET)
+TrtCampo::TrtCampo(TrtCampos *AOwner, TCampoZET *pCampoZET) : m_campoZet(pCampoZET), m_owner(AOwner)
 {
     TrtContexto *rt = AOwner ? AOwner->Owner() : nullptr;
     TContextoZET *ctx = layoutDe(rt);

@@ -258,8 +258,21 @@ private:
     //! The value list is emptied when the field function discards lists at a break.
     void descartaListaNaQuebra();
 
-    TrtCampos *m_owner;
+    // What each line writes and its checks read, together at the object's start (within 64 bytes,
+    // so one or two cache lines): the value's bytes, its flags, the number read from it and the
+    // layout field.
+    const char *m_bytes = m_bytesInternos;
+    qsizetype m_tamBytes = 0;
+    mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
+    bool m_temBytes = false;
+    bool m_bytesNoBloco = false; // m_bytes points into a reader's block
+    bool m_valorDoPrograma = false; // without m_temBytes: the text was written by the program, not read from a file
+    mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
+    bool m_isNull = true;
+    bool m_valorPadraoIsNull = true;
     TCampoZET *m_campoZet;
+    mutable long double m_numeroDoValor = 0;
+    TrtCampos *m_owner;
     TCampoZET *m_campoChecarLista = nullptr;
     std::unique_ptr<TListaValor> m_listaValor;
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
@@ -292,14 +305,6 @@ private:
     char m_bytesInternos[kBytesInternos];
     std::unique_ptr<char[]> m_bytesExternos;
     qsizetype m_capacidadeExternos = 0;
-    const char *m_bytes = m_bytesInternos;
-    qsizetype m_tamBytes = 0;
-    bool m_temBytes = false;
-    bool m_bytesNoBloco = false; // m_bytes points into a reader's block
-    bool m_valorDoPrograma = false; // without m_temBytes: the text was written by the program, not read from a file
-    mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
-    mutable long double m_numeroDoValor = 0;
-    mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
     static constexpr int kSemNumeroDoValor = -1;
     static constexpr int kNumeroEmTodoModo = -2; // an integer read exactly: no mode changes it
     // The bytes the number in m_numeroDoValor was last read from, when it was read from 1 to 8
@@ -321,8 +326,6 @@ private:
     QString m_msgTabRef;
     QString m_nomeTabRef;
     TTipoDigitoCampoZET m_tipoDigito = TTipoDigitoCampoZET::tdcsNone;
-    bool m_isNull = true;
-    bool m_valorPadraoIsNull = true;
     QString m_msgValorPadrao;
 };
 
