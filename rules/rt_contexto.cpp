@@ -273,7 +273,7 @@ void TListaValor::Assign(const TListaValor &Source)
 
 // --- TrtCampo ----------------------------------------------------------------------------------
 
-TrtCampo::TrtCampo(TrtCampos *AOwner, TCampoZET *pCampoZET) : m_owner(AOwner), m_campoZet(pCampoZET)
+TrtCampo::TrtCampo(TrtCampos *AOwner, TCampoZET *pCampoZET) : m_campoZet(pCampoZET), m_owner(AOwner)
 {
     TrtContexto *rt = AOwner ? AOwner->Owner() : nullptr;
     TContextoZET *ctx = layoutDe(rt);
@@ -550,6 +550,8 @@ void TrtCampo::setValorAcumulado(long double pValor)
     // Writing -1 is how callers empty the sum.
     m_temSoma = pValor != -1;
     m_valorAcumulado = m_temSoma ? pValor : 0;
+    if (m_temSoma)
+        notaSoma();
 }
 
 void TrtCampo::fazerSoma(long double pValor)
@@ -557,8 +559,24 @@ void TrtCampo::fazerSoma(long double pValor)
     if (!m_temSoma) {
         m_valorAcumulado = 0;
         m_temSoma = true;
+        notaSoma();
     }
     m_valorAcumulado += pValor;
+}
+
+bool TrtCampo::notaSomasEm(TrtRegistro *pRegistro)
+{
+    if (!m_registroDaSoma && pRegistro && m_owner && pRegistro->Owner() && pRegistro->Owner()->Owner() == m_owner->Owner())
+        m_registroDaSoma = pRegistro;
+    return pRegistro && m_registroDaSoma == pRegistro;
+}
+
+void TrtCampo::notaSoma()
+{
+    if (m_somaNotada || !m_registroDaSoma)
+        return;
+    m_somaNotada = true;
+    m_registroDaSoma->m_camposComSoma.push_back(this);
 }
 
 void TrtCampo::setFieldBufferValue(const QString &pValue)
@@ -644,9 +662,14 @@ void TrtCampo::limpaValores()
     m_valorAcumulado = 0;
 }
 
+bool TrtCampo::DescartaListaNaQuebra() const
+{
+    return m_listaValor && m_campoZet->Funcao() && m_campoZet->Funcao()->DescartarLista;
+}
+
 void TrtCampo::descartaListaNaQuebra()
 {
-    if (m_listaValor && m_campoZet->Funcao() && m_campoZet->Funcao()->DescartarLista)
+    if (DescartaListaNaQuebra())
         m_listaValor->clear();
 }
 
@@ -742,6 +765,16 @@ void TrtRegistro::limpaValores(bool apenaschavesLidas)
         m_qtdRegLidos = 0;
 }
 
+void TrtRegistro::limpaSomasDaQuebra()
+{
+    for (TrtCampo *c : m_camposComSoma) {
+        c->m_temSoma = false;
+        c->m_valorAcumulado = 0;
+        c->m_somaNotada = false;
+    }
+    m_camposComSoma.clear();
+}
+
 // --- TrtBloco ----------------------------------------------------------------------------------
 
 TrtBloco::TrtBloco(TrtBlocos *AOwner, TBloco *pBlocoZET) : m_owner(AOwner), m_blocoZet(pBlocoZET)
@@ -781,7 +814,14 @@ void TrtCampos::limpaValores()
         c->limpaValores();
 }
 
-void TrtCampos::clear() { m_itens.clear(); }
+void TrtCampos::clear()
+{
+    // No record keeps a field that is gone in its list of sums begun.
+    TrtRegistros &registros = m_owner->Registros();
+    for (int i = 0; i < registros.Count(); ++i)
+        registros.getrTRegistro(i)->m_camposComSoma.clear();
+    m_itens.clear();
+}
 
 TrtRegistro *TrtRegistros::add(TRegistroZET *pRegistroZET)
 {
@@ -802,7 +842,17 @@ void TrtRegistros::limpaValores(bool pApenasChavesLidas)
         r->limpaValores(pApenasChavesLidas);
 }
 
-void TrtRegistros::clear() { m_itens.clear(); }
+void TrtRegistros::clear()
+{
+    // No field notes its sums in a record that is gone.
+    TrtCampos &campos = m_owner->Campos();
+    for (int i = 0; i < campos.Count(); ++i) {
+        TrtCampo *c = campos.getrTCampo(i);
+        c->m_registroDaSoma = nullptr;
+        c->m_somaNotada = false;
+    }
+    m_itens.clear();
+}
 
 TrtBloco *TrtBlocos::add(TBloco *pBlocoZET)
 {

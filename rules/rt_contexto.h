@@ -224,6 +224,15 @@ public:
         if (m_listaValor)
             descartaListaNaQuebra();
     }
+    //! From now on pRegistro (a record of the same run-time context that holds this field) notes
+    //! the field whenever its sum starts, so that its break empties only the sums begun since
+    //! (TrtRegistro::limpaSomasDaQuebra), unless another record already does. True when pRegistro
+    //! is the one; every other break that clears the field has to clear it itself.
+    bool notaSomasEm(TrtRegistro *pRegistro);
+    //! pRegistro notes this field's sums (notaSomasEm).
+    bool SomaNotadaPor(const TrtRegistro *pRegistro) const { return pRegistro && m_registroDaSoma == pRegistro; }
+    //! The break of this field's record clears its value list (the field function discards lists).
+    bool DescartaListaNaQuebra() const;
     //! Looks the value of the reference rule's field up in its table; false with the message in
     //! pMsg when it is not there (never raises).
     bool validaRegraTabRef(QString &pMsg);
@@ -242,13 +251,28 @@ public:
 private:
     friend class TrtCampos;
     friend class TrtContexto;
+    friend class TrtRegistro;
+    friend class TrtRegistros;
     void analisaReferencia(const QString &pReferencia);
     QString nomeCompleto() const;
     //! The value list is emptied when the field function discards lists at a break.
     void descartaListaNaQuebra();
 
-    TrtCampos *m_owner;
+    // What each line writes and its checks read, together at the object's start (within 64 bytes,
+    // so one or two cache lines): the value's bytes, its flags, the number read from it and the
+    // layout field.
+    const char *m_bytes = m_bytesInternos;
+    qsizetype m_tamBytes = 0;
+    mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
+    bool m_temBytes = false;
+    bool m_bytesNoBloco = false; // m_bytes points into a reader's block
+    bool m_valorDoPrograma = false; // without m_temBytes: the text was written by the program, not read from a file
+    mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
+    bool m_isNull = true;
+    bool m_valorPadraoIsNull = true;
     TCampoZET *m_campoZet;
+    mutable long double m_numeroDoValor = 0;
+    TrtCampos *m_owner;
     TCampoZET *m_campoChecarLista = nullptr;
     std::unique_ptr<TListaValor> m_listaValor;
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
@@ -281,14 +305,6 @@ private:
     char m_bytesInternos[kBytesInternos];
     std::unique_ptr<char[]> m_bytesExternos;
     qsizetype m_capacidadeExternos = 0;
-    const char *m_bytes = m_bytesInternos;
-    qsizetype m_tamBytes = 0;
-    bool m_temBytes = false;
-    bool m_bytesNoBloco = false; // m_bytes points into a reader's block
-    bool m_valorDoPrograma = false; // without m_temBytes: the text was written by the program, not read from a file
-    mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
-    mutable long double m_numeroDoValor = 0;
-    mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
     static constexpr int kSemNumeroDoValor = -1;
     static constexpr int kNumeroEmTodoModo = -2; // an integer read exactly: no mode changes it
     // The bytes the number in m_numeroDoValor was last read from, when it was read from 1 to 8
@@ -299,6 +315,10 @@ private:
     mutable int m_modoLido = kSemNumeroDoValor;
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
+    bool m_somaNotada = false; // in m_registroDaSoma's list of sums begun
+    TrtRegistro *m_registroDaSoma = nullptr; // the record that notes its sums, or nullptr
+    //! The sum starts: the field's record notes it, once until its break.
+    void notaSoma();
     TTabelaReferencia *m_tabRef = nullptr;
     int m_campoTabRef = -1;
     QString m_erroCampoTabRef;
@@ -306,8 +326,6 @@ private:
     QString m_msgTabRef;
     QString m_nomeTabRef;
     TTipoDigitoCampoZET m_tipoDigito = TTipoDigitoCampoZET::tdcsNone;
-    bool m_isNull = true;
-    bool m_valorPadraoIsNull = true;
     QString m_msgValorPadrao;
 };
 
@@ -384,9 +402,15 @@ public:
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);
+    //! Empties the sum of every field of this record whose sum began since the last call (the
+    //! fields SomaNotadaPor this record): each other one of them has none to empty.
+    void limpaSomasDaQuebra();
 
 private:
+    friend class TrtCampo;
+    friend class TrtCampos;
     friend class TrtContexto;
+    std::vector<TrtCampo *> m_camposComSoma; // the fields whose sum began since the last break
     TrtRegistros *m_owner;
     TRegistroZET *m_registroZet;
     qint64 m_qtdRegLidos = 0;

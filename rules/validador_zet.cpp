@@ -135,7 +135,8 @@ struct TValidadorZET::IndiceRegistro
     int n = 0;
     std::vector<std::vector<TrtCampo *>> campos; // [Ordem][position]
     std::vector<std::vector<TCampoZET *>> camposZET; // [Ordem][index], the record's fields in order
-    // What a break of the record type clears: the run-time fields of its fields, in order, and
+    // What a break of the record type clears besides the sums its run-time twin noted: the
+    // run-time fields of its fields that the twin does not note or whose lists go, in order, and
     // the accumulators of its fields' grouping functions that are cleared at a break of their own
     // record, in the order the fields and functions come.
     std::vector<std::vector<TrtCampo *>> camposQuebra;                    // [Ordem]
@@ -186,8 +187,10 @@ struct TValidadorZET::IndiceRegistro
             for (int c = 0; c < r->Count(); ++c) {
                 TCampoZET *campo = r->getCampoZET(c);
                 camposZET[i].push_back(campo);
-                if (campo->RefCampoRunTime)
-                    camposQuebra[i].push_back(campo->RefCampoRunTime);
+                // The record's own twin empties the sums it notes; the rest is cleared field by field.
+                if (TrtCampo *rt = campo->RefCampoRunTime;
+                    rt && (!rt->notaSomasEm(r->RefRegistroRunTime) || rt->DescartaListaNaQuebra()))
+                    camposQuebra[i].push_back(rt);
                 // As TrtContexto::limparValoresAgrupadorQuebraRegistro picks them.
                 const TFuncaoCampoZET *f = campo->Funcao();
                 if (const TFuncaoAgrupadores *ags = f ? f->Agrupadores() : nullptr)
@@ -1195,6 +1198,7 @@ void TValidadorZET::fecharOcorrencia(TRegistroZET *pRegistro)
     // of the fields, and the accumulators their grouping functions clear (independent of each
     // other, so cleared one kind after the other).
     const size_t ordem = static_cast<size_t>(pRegistro->Ordem());
+    rt->limpaSomasDaQuebra();
     for (TrtCampo *c : m_indice->camposQuebra[ordem])
         c->limparValoresQuebraRegistro();
     for (const TFuncaoAgrupador *g : m_indice->agrupadoresQuebra[ordem])

@@ -468,6 +468,7 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
 {
     VerificacaoCampo v;
     v.campo = &pCampo;
+    v.rt = pCampo.RefCampoRunTime;
     v.tipoFormato = pCampo.TipoFormato().unicode();
     v.obrigatorio = pCampo.Obrigatorio;
     v.temReferencia = !pCampo.Referencia.isEmpty();
@@ -582,7 +583,7 @@ namespace {
 [[gnu::always_inline]] inline bool semCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
                                               bool pSoFormato)
 {
-    const TrtCampo *rt = pVerificacao.campo->RefCampoRunTime;
+    const TrtCampo *rt = pVerificacao.rt;
     if (!rt)
         return true;
     if (rt->IsNull())

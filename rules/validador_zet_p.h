@@ -15,6 +15,7 @@ namespace tavir {
 class TCampoZET;
 class TDadosAplicacao;
 class TRegra;
+class TrtCampo;
 class TValidadorZET;
 }
 
@@ -37,6 +38,9 @@ enum class FormaData : unsigned char { Outra, MM, YYYY, YYYYMM, MMYYYY, DDMMYYYY
 struct VerificacaoCampo
 {
     TCampoZET *campo = nullptr;
+    //! The field's run-time twin when the check was prepared (a run prepares its checks after it
+    //! builds the twins, which last the run).
+    const TrtCampo *rt = nullptr;
     char16_t tipoFormato = 0;
     bool obrigatorio = false;
     bool temReferencia = false;

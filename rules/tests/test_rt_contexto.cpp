@@ -440,6 +440,88 @@ TEST_F(RtContexto, RunningSums)
     EXPECT_FALSE(vl.TemSoma());
 }
 
+// A record's break empties only the sums its twin noted: every way a sum begins must be noted,
+// whatever emptied it before, and a break of another record leaves it.
+TEST_F(RtContexto, BreakOfTheRecordEmptiesEverySumBegunSinceTheLastOne)
+{
+    TrtCampo &vl = rt("C100", "VL_DOC");
+    TrtCampo &outro = rt("C100", "VL_DESC");
+    TrtRegistro &c100 = rtReg("C100");
+    TrtRegistro &c190 = rtReg("C190");
+    // As the validator asks before a run, record by record.
+    ASSERT_TRUE(vl.notaSomasEm(&c100));
+    ASSERT_TRUE(outro.notaSomasEm(&c100));
+    ASSERT_FALSE(vl.notaSomasEm(&c190));
+    ASSERT_TRUE(vl.SomaNotadaPor(&c100));
+    const std::pair<const char *, std::function<void()>> esvaziamentos[] = {
+        {"nada", [] {}},
+        {"quebra pelo próprio campo", [&] { vl.limparValoresQuebraRegistro(); }},
+        {"soma -1 escrita", [&] { vl.setValorAcumulado(-1); }},
+        {"valores do campo", [&] { vl.limpaValores(); }},
+        {"chaves do registro", [&] { c100.limpaValores(true); }},
+        {"valores do registro", [&] { c100.limpaValores(false); }},
+        {"quebra do registro", [&] { c100.limpaSomasDaQuebra(); }},
+        {"valores do contexto", [&] { ctx.ContextoRunTime().limpaValores(); }},
+    };
+    const std::pair<const char *, std::function<void()>> inicios[] = {
+        {"fazerSoma", [&] { vl.fazerSoma(10); }},
+        {"setValorAcumulado", [&] { vl.setValorAcumulado(10); }},
+        {"fazerSoma de -1", [&] { vl.fazerSoma(-1); }},
+    };
+    for (const auto &[nomeAntes, antes] : esvaziamentos)
+        for (const auto &[nomeInicio, inicio] : inicios) {
+            SCOPED_TRACE(nomeAntes);
+            SCOPED_TRACE(nomeInicio);
+            // A sum begun and left by an earlier group, emptied (or not) from elsewhere.
+            vl.fazerSoma(7);
+            antes();
+            inicio();
+            outro.fazerSoma(3);
+            c190.limpaSomasDaQuebra();
+            EXPECT_TRUE(vl.TemSoma());
+            c100.limpaSomasDaQuebra();
+            EXPECT_FALSE(vl.TemSoma());
+            EXPECT_EQ(vl.ValorAcumulado(), -1);
+            EXPECT_FALSE(outro.TemSoma());
+            // The next group sums from nothing, and its break empties it again.
+            vl.fazerSoma(2);
+            EXPECT_EQ(vl.ValorAcumulado(), 2);
+            c100.limpaSomasDaQuebra();
+            EXPECT_FALSE(vl.TemSoma());
+        }
+}
+
+// A field is noted by one record only: any other record's break has to clear it itself, and so
+// does every break once the records' twins are gone.
+TEST_F(RtContexto, SumOfAFieldIsNotedByOneRecordOnly)
+{
+    TrtCampo &vl = rt("C100", "VL_DOC");
+    TrtRegistro &c100 = rtReg("C100");
+    TrtRegistro &c190 = rtReg("C190");
+    EXPECT_FALSE(vl.notaSomasEm(nullptr));
+    EXPECT_TRUE(vl.notaSomasEm(&c190));
+    EXPECT_FALSE(vl.notaSomasEm(&c100));
+    EXPECT_FALSE(vl.SomaNotadaPor(&c100));
+    vl.fazerSoma(5);
+    c100.limpaSomasDaQuebra();
+    EXPECT_EQ(vl.ValorAcumulado(), 5);
+    c190.limpaSomasDaQuebra();
+    EXPECT_EQ(vl.ValorAcumulado(), -1);
+    // A record of another run-time context never notes it.
+    {
+        TContextoZET outroCtx;
+        test::montaContextoAvaliacao(outroCtx);
+        TrtCampo &outro = *campo(outroCtx, "C100", "VL_DOC")->RefCampoRunTime;
+        EXPECT_FALSE(outro.notaSomasEm(&c100));
+        EXPECT_FALSE(outro.SomaNotadaPor(&c100));
+    }
+    vl.fazerSoma(4);
+    ctx.ContextoRunTime().Registros().clear();
+    vl.limparValoresQuebraRegistro();
+    vl.fazerSoma(1); // notes nothing: no record is left to note it
+    EXPECT_EQ(vl.ValorAcumulado(), 1);
+}
+
 TEST_F(RtContexto, IntegerAndNumberWritesFollowTheField)
 {
     struct Caso
