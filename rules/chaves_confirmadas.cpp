@@ -2,6 +2,10 @@
 
 #include "rules/hash_texto.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -20,39 +24,124 @@ constexpr quint64 kMascaraLocal = TChavesConfirmadas::kMaxLocal;
 // At most 7/8 full, so that a search always ends on a free slot.
 inline bool cheia(quint64 pQtd, quint64 pTamanho) { return (pQtd + 1) * 8 > pTamanho * 7; }
 
+inline bool confirma(TChavesConfirmadas::Confirmacao &pConfirma, quint64 pLocal, QStringView pTexto)
+{
+    return pConfirma.mesmoTexto(pLocal, pTexto);
+}
+
+inline bool confirma(TChavesConfirmadas::Confirmacao &pConfirma, quint64 pLocal, QLatin1StringView pTexto)
+{
+    return pConfirma.mesmoTextoLatin1(pLocal, pTexto);
+}
+
 } // namespace
 
 TChavesConfirmadas::TChavesConfirmadas(FuncaoHash pHash) : m_hash(pHash) {}
 TChavesConfirmadas::~TChavesConfirmadas() = default;
 
-quint64 TChavesConfirmadas::hash(QStringView pTexto)
+namespace {
+
+inline quint64 mistura(quint64 a, quint64 b)
 {
-    // Sixteen bytes a multiplication: the two words of each, one mixed with the hash so far; the
-    // last 1 to 16 bytes read as two words that may overlap (the length is in the seed).
-    const auto mistura = [](quint64 a, quint64 b) {
-        const u128 r = static_cast<u128>(a) * b;
-        return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
-    };
-    const auto palavra8 = [](const unsigned char *q) {
-        quint64 w;
-        std::memcpy(&w, q, 8);
-        return w;
-    };
-    const auto *p = reinterpret_cast<const unsigned char *>(pTexto.data());
-    size_t n = static_cast<size_t>(pTexto.size()) * sizeof(char16_t);
-    quint64 h = 0x9E3779B97F4A7C15ULL ^ (n * 0xD6E8FEB86659FD93ULL);
-    for (; n > 16; n -= 16, p += 16)
-        h = mistura(palavra8(p) ^ 0xA0761D6478BD642FULL, palavra8(p + 8) ^ h);
+    const u128 r = static_cast<u128>(a) * b;
+    return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
+}
+
+inline quint64 palavra8(const unsigned char *q)
+{
+    quint64 w;
+    std::memcpy(&w, q, 8);
+    return w;
+}
+
+// The eight units at q, none above FF (hex), as eight bytes.
+inline quint64 bytesDasUnidades(const char16_t *q)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    return static_cast<quint64>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+#else
+    quint64 w = 0;
+    for (int i = 0; i < 8; ++i)
+        w |= quint64(q[i]) << (8 * i);
+    return w;
+#endif
+}
+
+// The 0 to 8 units at q, none above FF (hex), as the bytes palavraCurta reads.
+inline quint64 bytesDasUnidadesCurtas(const char16_t *q, size_t n)
+{
+    quint64 w = 0;
+    for (size_t i = 0; i < n; ++i)
+        w |= quint64(q[i]) << (8 * i);
+    return w;
+}
+
+// Sixteen bytes a multiplication: the two words of each, one mixed with the hash so far; the last
+// 1 to 16 bytes read as two words that may overlap (the length is in the seed). Palavra(i) is the
+// word of the eight bytes from i, Curta(n) that of the first n (0 to 8).
+template <class Palavra, class Curta>
+inline quint64 hashDe16em16(size_t n, quint64 pSemente, Palavra pPalavra, Curta pCurta)
+{
+    quint64 h = pSemente ^ (n * 0xD6E8FEB86659FD93ULL);
+    size_t i = 0;
+    for (; n - i > 16; i += 16)
+        h = mistura(pPalavra(i) ^ 0xA0761D6478BD642FULL, pPalavra(i + 8) ^ h);
     quint64 a = 0, b = 0;
-    if (n > 8) {
-        a = palavra8(p);
-        b = palavra8(p + n - 8);
+    if (n - i > 8) {
+        a = pPalavra(i);
+        b = pPalavra(n - 8);
     } else {
-        a = palavraCurta(p, static_cast<qsizetype>(n));
+        a = pCurta(i, n - i);
     }
     h = mistura(a ^ 0xE7037ED1A0B428DBULL, b ^ h);
-    // Every bit of the result depends on every unit.
+    // Every bit of the result depends on every byte.
     return mistura(h ^ 0x8EBC6AF09C88C6E3ULL, 0x589965CC75374CC3ULL);
+}
+
+constexpr quint64 kSementeLatin1 = 0x9E3779B97F4A7C15ULL;
+constexpr quint64 kSementeUnidades = 0x2545F4914F6CDD1DULL;
+
+} // namespace
+
+quint64 TChavesConfirmadas::hash(QStringView pTexto)
+{
+    // A text of Latin-1 characters is hashed by their bytes, as hashLatin1 reads them; any other
+    // by its units' bytes.
+    const char16_t *u = pTexto.utf16();
+    const auto n = static_cast<size_t>(pTexto.size());
+    char16_t todas = 0;
+    for (size_t i = 0; i < n; ++i)
+        todas |= u[i];
+    if (todas <= 0xFF)
+        return hashDe16em16(
+            n, kSementeLatin1, [u](size_t i) { return bytesDasUnidades(u + i); },
+            [u](size_t i, size_t k) { return bytesDasUnidadesCurtas(u + i, k); });
+    const auto *p = reinterpret_cast<const unsigned char *>(u);
+    return hashDe16em16(
+        n * sizeof(char16_t), kSementeUnidades, [p](size_t i) { return palavra8(p + i); },
+        [p](size_t i, size_t k) { return palavraCurta(p + i, static_cast<qsizetype>(k)); });
+}
+
+quint64 TChavesConfirmadas::hashLatin1(QLatin1StringView pTexto)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(pTexto.data());
+    return hashDe16em16(
+        static_cast<size_t>(pTexto.size()), kSementeLatin1, [p](size_t i) { return palavra8(p + i); },
+        [p](size_t i, size_t k) { return palavraCurta(p + i, static_cast<qsizetype>(k)); });
+}
+
+template <class Texto>
+quint64 TChavesConfirmadas::hashDe(Texto pTexto) const
+{
+    if constexpr (std::is_same_v<Texto, QLatin1StringView>) {
+        // A test set's own hash reads units.
+        if (m_hash != &TChavesConfirmadas::hash)
+            return m_hash(QString(pTexto));
+        return hashLatin1(pTexto);
+    } else {
+        return m_hash(pTexto);
+    }
 }
 
 quint64 TChavesConfirmadas::parteDe(quint64 pHash)
@@ -62,7 +151,8 @@ quint64 TChavesConfirmadas::parteDe(quint64 pHash)
     return p == 0 ? 1 : p;
 }
 
-bool TChavesConfirmadas::procuraInteira(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma,
+template <class Texto>
+bool TChavesConfirmadas::procuraInteira(quint64 pHash, Texto pTexto, Confirmacao &pConfirma,
                                         quint32 &pLivre) const
 {
     quint32 i = static_cast<quint32>((static_cast<u128>(pHash) * m_tamInteiras) >> 64);
@@ -72,14 +162,15 @@ bool TChavesConfirmadas::procuraInteira(quint64 pHash, QStringView pTexto, Confi
             pLivre = i;
             return false;
         }
-        if (s.h == pHash && pConfirma.mesmoTexto(s.local, pTexto))
+        if (s.h == pHash && confirma(pConfirma, s.local, pTexto))
             return true;
         if (++i == m_tamInteiras)
             i = 0;
     }
 }
 
-bool TChavesConfirmadas::procuraFatia(const Fatia &pFatia, quint64 pParte, QStringView pTexto, Confirmacao &pConfirma,
+template <class Texto>
+bool TChavesConfirmadas::procuraFatia(const Fatia &pFatia, quint64 pParte, Texto pTexto, Confirmacao &pConfirma,
                                       quint32 &pPosicao)
 {
     // The first item of this hash part or above: from where an even spread of the parts puts it.
@@ -95,12 +186,13 @@ bool TChavesConfirmadas::procuraFatia(const Fatia &pFatia, quint64 pParte, QStri
             --i;
     pPosicao = static_cast<quint32>(i);
     for (; i < n && (c[i] >> 38) == pParte; ++i)
-        if (pConfirma.mesmoTexto(c[i] & kMascaraLocal, pTexto))
+        if (confirma(pConfirma, c[i] & kMascaraLocal, pTexto))
             return true;
     return false;
 }
 
-bool TChavesConfirmadas::procura(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma, quint32 &pLivre) const
+template <class Texto>
+bool TChavesConfirmadas::procura(quint64 pHash, Texto pTexto, Confirmacao &pConfirma, quint32 &pLivre) const
 {
     if (m_fatias) {
         if (procuraFatia(m_fatias[pHash >> (64 - kBitsFatias)], parteDe(pHash), pTexto, pConfirma, pLivre))
@@ -114,15 +206,32 @@ bool TChavesConfirmadas::procura(quint64 pHash, QStringView pTexto, Confirmacao 
 bool TChavesConfirmadas::contem(QStringView pTexto, Confirmacao &pConfirma) const
 {
     quint32 livre = 0;
-    return procura((m_hash(pTexto) | 1), pTexto, pConfirma, livre);
+    return procura((hashDe(pTexto) | 1), pTexto, pConfirma, livre);
+}
+
+bool TChavesConfirmadas::contem(QLatin1StringView pTexto, Confirmacao &pConfirma) const
+{
+    quint32 livre = 0;
+    return procura((hashDe(pTexto) | 1), pTexto, pConfirma, livre);
 }
 
 bool TChavesConfirmadas::insereNova(QStringView pTexto, quint64 pLocal, Confirmacao &pConfirma)
 {
+    return insere(pTexto, pLocal, pConfirma);
+}
+
+bool TChavesConfirmadas::insereNova(QLatin1StringView pTexto, quint64 pLocal, Confirmacao &pConfirma)
+{
+    return insere(pTexto, pLocal, pConfirma);
+}
+
+template <class Texto>
+bool TChavesConfirmadas::insere(Texto pTexto, quint64 pLocal, Confirmacao &pConfirma)
+{
     // Most texts: the one table, a place that fits, no text kept apart. The search is the one
     // procuraInteira makes, ending on the free slot filled here.
     if (!m_fatias && m_qtd < kLimiarFatias && pLocal <= kMaxLocal && !m_alem) [[likely]] {
-        const quint64 h = (m_hash(pTexto) | 1);
+        const quint64 h = (hashDe(pTexto) | 1);
         if (cheia(quint64(m_qtd), m_tamInteiras))
             cresceInteira(m_tamInteiras == 0 ? kTamanhoInicial : m_tamInteiras + m_tamInteiras / 2);
         Inteira *const tabela = m_inteiras.get();
@@ -135,7 +244,7 @@ bool TChavesConfirmadas::insereNova(QStringView pTexto, quint64 pLocal, Confirma
                 ++m_qtd;
                 return true;
             }
-            if (s.h == h && pConfirma.mesmoTexto(s.local, pTexto))
+            if (s.h == h && confirma(pConfirma, s.local, pTexto))
                 return false;
             if (++i == tamanho)
                 i = 0;
@@ -143,7 +252,7 @@ bool TChavesConfirmadas::insereNova(QStringView pTexto, quint64 pLocal, Confirma
     }
     if (!m_fatias && m_qtd >= kLimiarFatias)
         reparte();
-    const quint64 h = (m_hash(pTexto) | 1);
+    const quint64 h = (hashDe(pTexto) | 1);
     // Room in the one table first, so that the free slot the search ends on is the one to fill.
     Fatia *f = m_fatias ? &m_fatias[h >> (64 - kBitsFatias)] : nullptr;
     if (pLocal <= kMaxLocal && !f && cheia(quint64(m_qtd), m_tamInteiras))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -28,6 +29,11 @@ public:
     {
     public:
         virtual bool mesmoTexto(quint64 pLocal, QStringView pTexto) = 0;
+        //! mesmoTexto of the text whose characters are the bytes' values.
+        virtual bool mesmoTextoLatin1(quint64 pLocal, QLatin1StringView pTexto)
+        {
+            return mesmoTexto(pLocal, QString(pTexto));
+        }
 
     protected:
         ~Confirmacao() = default;
@@ -49,6 +55,10 @@ public:
     //! Inserts the text, kept at pLocal; false (and nothing changes) when an equal text was
     //! inserted before.
     bool insereNova(QStringView pTexto, quint64 pLocal, Confirmacao &pConfirma);
+    //! contem and insereNova of the text whose characters are the bytes' values: the same set,
+    //! the same answers, read from half the bytes.
+    bool contem(QLatin1StringView pTexto, Confirmacao &pConfirma) const;
+    bool insereNova(QLatin1StringView pTexto, quint64 pLocal, Confirmacao &pConfirma);
     //! Forgets every text; a large set gives its memory back, a small one keeps its table.
     void clear();
     //! Texts inserted.
@@ -56,8 +66,11 @@ public:
     //! Bytes of the tables (the texts kept whole apart not counted).
     qsizetype bytes() const;
 
-    //! The 64-bit hash of a text a set uses unless told otherwise.
+    //! The 64-bit hash of a text a set uses unless told otherwise; a text of Latin-1 characters
+    //! is hashed by their bytes.
     static quint64 hash(QStringView pTexto);
+    //! hash of the text whose characters are the bytes' values.
+    static quint64 hashLatin1(QLatin1StringView pTexto);
 
 private:
     struct Inteira
@@ -71,10 +84,15 @@ private:
     static constexpr int kBitsFatias = 10;
     static constexpr int kBitsParte = 26;
     static quint64 parteDe(quint64 pHash);
-    bool procuraInteira(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma, quint32 &pLivre) const;
-    static bool procuraFatia(const Fatia &pFatia, quint64 pParte, QStringView pTexto, Confirmacao &pConfirma,
+    // Texto: QStringView or QLatin1StringView.
+    template <class Texto> quint64 hashDe(Texto pTexto) const;
+    template <class Texto>
+    bool procuraInteira(quint64 pHash, Texto pTexto, Confirmacao &pConfirma, quint32 &pLivre) const;
+    template <class Texto>
+    static bool procuraFatia(const Fatia &pFatia, quint64 pParte, Texto pTexto, Confirmacao &pConfirma,
                              quint32 &pPosicao);
-    bool procura(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma, quint32 &pLivre) const;
+    template <class Texto> bool procura(quint64 pHash, Texto pTexto, Confirmacao &pConfirma, quint32 &pLivre) const;
+    template <class Texto> bool insere(Texto pTexto, quint64 pLocal, Confirmacao &pConfirma);
     void cresceInteira(quint32 pTamanho);
     void reparte();
 

@@ -753,6 +753,13 @@ bool TrtRegistro::chaveRepetida(const QString &pValor, quint64 pInicioLinha, TCh
     return !pValor.isEmpty() && !m_chavesConfirmadas->insereNova(pValor, pInicioLinha, pConfirma);
 }
 
+bool TrtRegistro::chaveRepetida(QLatin1StringView pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma)
+{
+    if (!m_chavesConfirmadas)
+        return chaveRepetida(QString(pValor));
+    return !pValor.isEmpty() && !m_chavesConfirmadas->insereNova(pValor, pInicioLinha, pConfirma);
+}
+
 void TrtRegistro::limpaValores(bool apenaschavesLidas)
 {
     m_qtdRegDoc = 0;

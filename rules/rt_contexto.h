@@ -399,6 +399,8 @@ public:
     //! key of an earlier line with the same hash part (an empty key is never repeated, as in the
     //! table); otherwise chaveRepetida(pValor). A run uses one of the two forms for a record type.
     bool chaveRepetida(const QString &pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma);
+    //! The same for the key whose characters are the bytes' values.
+    bool chaveRepetida(QLatin1StringView pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma);
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);

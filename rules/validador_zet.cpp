@@ -302,6 +302,17 @@ struct TValidadorZET::ReleituraChaves final : TChavesConfirmadas::Confirmacao
 
     bool mesmoTexto(quint64 pLocal, QStringView pTexto) override
     {
+        return chaveDaLinha(pLocal) && QStringView(maiuscula) == pTexto;
+    }
+
+    bool mesmoTextoLatin1(quint64 pLocal, QLatin1StringView pTexto) override
+    {
+        return chaveDaLinha(pLocal) && QStringView(maiuscula) == pTexto;
+    }
+
+    // The key of the line that starts at pLocal into maiuscula; false when no line starts there.
+    bool chaveDaLinha(quint64 pLocal)
+    {
         if (!leitor)
             leitor = std::make_unique<Leitor>(arquivo, separador, kMaxCamposLeitor);
         if (!leLinhaEm(*leitor, pLocal))
@@ -314,7 +325,7 @@ struct TValidadorZET::ReleituraChaves final : TChavesConfirmadas::Confirmacao
             chave += QStringView(v).trimmed();
         }
         maiusculasEm(maiuscula, chave);
-        return QStringView(maiuscula) == pTexto;
+        return true;
     }
 };
 

@@ -247,6 +247,7 @@ private:
     //! Where the current line starts in the record file.
     quint64 inicioLinhaAtual() const;
     bool chaveMaiusculaDosCampos();
+    qsizetype chaveLatin1DosCampos();
     void preparaVerificacoesCampos();
     const QString &chaveRegistro();
 
@@ -287,6 +288,7 @@ private:
     //! checks were prepared.
     std::vector<std::vector<int>> m_camposComFuncao;
     QString m_chaveMaiuscula; // the key as it is looked up, reusing its storage line after line
+    std::vector<unsigned char> m_chaveLatin1; // the same key as Latin-1 bytes, when they hold it
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;
     QString m_regAnt = QStringLiteral("null");

@@ -1116,10 +1116,19 @@ bool TValidadorZET::chaveDuplicada()
 {
     if (m_regAtu->CamposChave.isEmpty())
         return false;
+    // In memory a key is kept by its line's place: an earlier key with its hash part is read again.
+    // There the key's characters are most often all bytes: it is looked up as those.
+    TChavesConfirmadas::Confirmacao *releitura = releituraDaChave();
+    if (releitura) {
+        const qsizetype n = chaveLatin1DosCampos();
+        if (n >= 0)
+            return m_regAtu->RefRegistroRunTime->chaveRepetida(
+                QLatin1StringView(reinterpret_cast<const char *>(m_chaveLatin1.data()), n), inicioLinhaAtual(),
+                *releitura);
+    }
     if (!chaveMaiusculaDosCampos())
         maiusculasEm(m_chaveMaiuscula, chaveRegistro());
-    // In memory a key is kept by its line's place: an earlier key with its hash part is read again.
-    if (TChavesConfirmadas::Confirmacao *releitura = releituraDaChave())
+    if (releitura)
         return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula, inicioLinhaAtual(), *releitura);
     return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula);
 }
@@ -1134,14 +1143,16 @@ bool byteBranco(unsigned char b) { return b <= 0x20 ? b == 0x20 || (b >= 0x09 &&
 // and from C0 to FE but DF; false at any other unit, which maiusculasEm leaves to Qt. A byte is
 // its own character but from 80 to 9F, where it decodes to one of those others and the byte
 // itself is one of them too.
-template <typename Unidade>
-bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
+// Destino: char16_t, or unsigned char for a key kept as Latin-1 bytes (every unit written is below
+// 100 hex).
+template <typename Unidade, typename Destino>
+bool escreveMaiusculas(Destino *&d, const Unidade *p, qsizetype t)
 {
     for (qsizetype i = 0; i < t; ++i) {
         const char16_t u = p[i];
         if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
             return false;
-        *d++ = (u >= u'a' && u <= u'z') || (u >= 0xE0 && u != 0xF7) ? char16_t(u - 0x20) : u;
+        *d++ = static_cast<Destino>((u >= u'a' && u <= u'z') || (u >= 0xE0 && u != 0xF7) ? char16_t(u - 0x20) : u);
     }
     return true;
 }
@@ -1166,10 +1177,14 @@ bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
 #endif
 }
 
+// The eight bytes of w at d.
+[[gnu::always_inline]] inline void escreveUnidades(unsigned char *d, quint64 w) { std::memcpy(d, &w, 8); }
+
 // escreveMaiusculas of t bytes all below 80 (hex), eight at a time, without moving d: each word
 // is written as eight units, so that up to eight units past d + t are written too, for which
 // there must be room. False at a byte from 80 up, which escreveMaiusculas reads instead.
-[[gnu::always_inline]] inline bool escreveMaiusculasAscii(char16_t *d, const unsigned char *p, qsizetype t)
+template <typename Destino>
+[[gnu::always_inline]] inline bool escreveMaiusculasAscii(Destino *d, const unsigned char *p, qsizetype t)
 {
     constexpr quint64 topos = 0x80 * kCadaByte;
     if (t <= 8) {
@@ -1197,7 +1212,8 @@ bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
     return true;
 }
 
-[[gnu::always_inline]] inline bool maiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t)
+template <typename Destino>
+[[gnu::always_inline]] inline bool maiusculasDosBytes(Destino *&d, const unsigned char *p, qsizetype t)
 {
     if (escreveMaiusculasAscii(d, p, t)) {
         d += t;
@@ -1206,9 +1222,54 @@ bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
     return escreveMaiusculas(d, p, t);
 }
 
+// The key's parts in upper case written at d, each trimmed, a separator between them (only after
+// something: an empty first part adds none); false at a unit maiusculasEm leaves to Qt. Cabe(t)
+// makes room for a part of t units, moving d and inicio.
+template <typename Destino, typename Cabe>
+bool escreveChaveDosCampos(const QList<TCampoZET *> &campos, Destino *&d, Destino *const &inicio, Cabe &&cabe)
+{
+    constexpr auto separador = static_cast<Destino>(kSeparadorChaveAgrupador - 0x20); // its upper case
+    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
+    for (const TCampoZET *c : campos) {
+        const TrtCampo *rc = c->RefCampoRunTime;
+        if (rc && rc->TemBytesDoValor()) {
+            // The bytes of the text, trimmed as the text would be.
+            const QByteArrayView b = rc->BytesDoValor();
+            const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+            qsizetype ini = 0, fim = b.size();
+            while (ini < fim && byteBranco(p[ini]))
+                ++ini;
+            while (fim > ini && byteBranco(p[fim - 1]))
+                --fim;
+            cabe(fim - ini);
+            if (d != inicio)
+                *d++ = separador;
+            if (!maiusculasDosBytes(d, p + ini, fim - ini))
+                return false;
+        } else {
+            QStringView v = rc ? QStringView(rc->Valor()) : QStringView();
+            // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
+            if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
+                                  v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
+                v = v.trimmed();
+            cabe(v.size());
+            if (d != inicio)
+                *d++ = separador;
+            if (!escreveMaiusculas(d, v.utf16(), v.size()))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool internal::escreveMaiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t)
+{
+    return maiusculasDosBytes(d, p, t);
+}
+
+bool internal::escreveMaiusculasDosBytes(unsigned char *&d, const unsigned char *p, qsizetype t)
 {
     return maiusculasDosBytes(d, p, t);
 }
@@ -1242,42 +1303,38 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
         d = inicio + escritos;
         capacidade = dp.constAllocatedCapacity() - dp.freeSpaceAtBegin();
     };
-    constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
-    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
-    for (const TCampoZET *c : campos) {
-        const TrtCampo *rc = c->RefCampoRunTime;
-        // A separator only after something: an empty first part adds none.
-        if (rc && rc->TemBytesDoValor()) {
-            // The bytes of the text, trimmed as the text would be.
-            const QByteArrayView b = rc->BytesDoValor();
-            const auto *p = reinterpret_cast<const unsigned char *>(b.data());
-            qsizetype ini = 0, fim = b.size();
-            while (ini < fim && byteBranco(p[ini]))
-                ++ini;
-            while (fim > ini && byteBranco(p[fim - 1]))
-                --fim;
-            cabe(fim - ini);
-            if (d != inicio)
-                *d++ = separador;
-            if (!maiusculasDosBytes(d, p + ini, fim - ini))
-                return false;
-        } else {
-            QStringView v = rc ? QStringView(rc->Valor()) : QStringView();
-            // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
-            if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
-                                  v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
-                v = v.trimmed();
-            cabe(v.size());
-            if (d != inicio)
-                *d++ = separador;
-            if (!escreveMaiusculas(d, v.utf16(), v.size()))
-                return false;
-        }
-    }
+    if (!escreveChaveDosCampos(campos, d, inicio, cabe))
+        return false;
     const qsizetype n = d - inicio;
     dp.size = n;
     inicio[n] = u'\0';
     return true;
+}
+
+// chaveMaiusculaDosCampos written as Latin-1 bytes into m_chaveLatin1, whose size stays its room:
+// the key's length, or -1 when a unit is one maiusculasEm leaves to Qt.
+qsizetype TValidadorZET::chaveLatin1DosCampos()
+{
+    const TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
+    if (!rt)
+        return -1;
+    std::vector<unsigned char> &b = m_chaveLatin1;
+    if (b.size() < 64)
+        b.resize(64);
+    unsigned char *inicio = b.data();
+    unsigned char *d = inicio;
+    // Room for a separator, the part and the eight bytes a word writes at once.
+    const auto cabe = [&](qsizetype pTamanho) {
+        const qsizetype escritos = d - inicio;
+        if (static_cast<qsizetype>(b.size()) - escritos >= pTamanho + 9)
+            return;
+        b.resize(static_cast<size_t>(2 * (escritos + pTamanho + 9)));
+        inicio = b.data();
+        d = inicio + escritos;
+    };
+    if (!escreveChaveDosCampos(rt->ListaCamposChave(), d, inicio, cabe))
+        return -1;
+    return d - inicio;
 }
 
 } // namespace tavir

@@ -89,6 +89,8 @@ qsizetype virgulaEntreDigitos(const unsigned char *p, qsizetype n);
 //! other byte (with d anywhere among the units written). Up to eight units past the t written are
 //! written over too: there must be room for t + 8 units at d.
 bool escreveMaiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t);
+//! The same written as the units' Latin-1 bytes.
+bool escreveMaiusculasDosBytes(unsigned char *&d, const unsigned char *p, qsizetype t);
 
 //! The check of a field prepared once per run.
 VerificacaoCampo preparaVerificacao(TCampoZET &pCampo);

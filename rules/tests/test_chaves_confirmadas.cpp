@@ -7,6 +7,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QFile>
+#include <QSet>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,84 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
             ASSERT_FALSE(chaves.insereNova(t, lugares.textos.size() - 1, lugares)) << t.toStdString();
         }
         EXPECT_EQ(chaves.Count(), std::min<qsizetype>(600, static_cast<qsizetype>(conjunto.size())));
+    }
+}
+
+// A key given as Latin-1 bytes is the text of its characters: the same hash for every length and
+// byte, and one set answers alike whichever form a text comes in. The texts mix lower and upper
+// letters, accented Latin-1 ones, units beyond Latin-1 (what Qt makes of ß, ÿ and µ comes in as a
+// text), the separator Ø, empty parts and the empty text, inserted and looked up in both forms
+// with the set's own hash and with hashes that make every lookup a confirmation.
+TEST(ChavesConfirmadas, TextoLatin1EhOTextoDosSeusCaracteres)
+{
+    std::mt19937_64 aleatorio(149);
+    for (int n = 0; n <= 40; ++n)
+        for (int k = 0; k < 300; ++k) {
+            QByteArray b(n, '\0');
+            for (char &c : b)
+                c = static_cast<char>(k < 256 && n > 0 ? (k + (&c - b.data()) * 37) % 256 : aleatorio() % 256);
+            ASSERT_EQ(TChavesConfirmadas::hashLatin1(QLatin1StringView(b)), TChavesConfirmadas::hash(QString::fromLatin1(b)))
+                << b.toHex().toStdString();
+        }
+
+    struct Lugares final : TChavesConfirmadas::Confirmacao
+    {
+        std::vector<QString> textos;
+        qint64 latin1 = 0;
+        bool mesmoTexto(quint64 pLocal, QStringView pTexto) override
+        {
+            return pLocal < textos.size() && QStringView(textos[pLocal]) == pTexto;
+        }
+        bool mesmoTextoLatin1(quint64 pLocal, QLatin1StringView pTexto) override
+        {
+            ++latin1;
+            return pLocal < textos.size() && QStringView(textos[pLocal]) == pTexto;
+        }
+    };
+    const char16_t unidades[] = {u'A', u'a', u'S', u's', u'0', u' ', u'\u00C0', u'\u00E0', u'\u00C9', u'\u00D8',
+                                 u'\u00D8', u'\u00DF', u'\u00FF', u'\u00B5', u'\u0178', u'\u039C', u'\u0160'};
+    const CasoHash casos[] = {{"hash do conjunto", &TChavesConfirmadas::hash, 30000},
+                              {"um só valor", &hashUnico, 2000},
+                              {"tamanho", &hashDoTamanho, 8000},
+                              {"uma tabela espalhada só", &hashDeUmaFatia, 30000}};
+    for (const CasoHash &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TChavesConfirmadas chaves(caso.hash);
+        Lugares lugares;
+        QSet<QString> conjunto;
+        for (int i = 0; i < caso.textos; ++i) {
+            QString t;
+            for (int k = static_cast<int>(aleatorio() % 7); k > 0; --k)
+                t += QChar(unidades[aleatorio() % std::size(unidades)]);
+            const bool emBytes = aleatorio() % 2 == 0 &&
+                                 std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+            const QByteArray b = t.toLatin1();
+            SCOPED_TRACE(t.toStdString() + (emBytes ? " (bytes)" : ""));
+            if (i % 4 == 0) {
+                ASSERT_EQ(emBytes ? chaves.contem(QLatin1StringView(b), lugares) : chaves.contem(t, lugares),
+                          conjunto.contains(t));
+                continue;
+            }
+            quint64 lugar = lugares.textos.size();
+            lugares.textos.push_back(t);
+            if (i % 50 == 7)
+                lugar += TChavesConfirmadas::kMaxLocal + 1;
+            const bool nova = emBytes ? chaves.insereNova(QLatin1StringView(b), lugar, lugares)
+                                      : chaves.insereNova(t, lugar, lugares);
+            bool esperada = false;
+            if (!conjunto.contains(t)) {
+                conjunto.insert(t);
+                esperada = true;
+            }
+            ASSERT_EQ(nova, esperada) << i;
+        }
+        EXPECT_EQ(chaves.Count(), conjunto.size());
+        EXPECT_GT(lugares.latin1, 0);
+        for (const QString &t : conjunto) {
+            if (std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() <= 0xFF; })) {
+                ASSERT_TRUE(chaves.contem(QLatin1StringView(t.toLatin1()), lugares)) << t.toStdString();
+            }
+        }
     }
 }
 

@@ -880,6 +880,71 @@ TEST_F(ValidadorTeste, ChavesConfirmadasNoArquivoDaoAsCriticasDasChavesInteiras)
     }
 }
 
+// A key of four fields (H030) looked up as Latin-1 bytes when its characters allow, as a text
+// otherwise: parts of lower and upper case letters, accented ones, letters whose upper case leaves
+// Latin-1 (ß, ÿ, µ) or that come from bytes 80 to 9F (Ÿ, š), the separator's own letter (ø, Ø)
+// inside a part, blanks and empty parts. The lines whose key repeats are the same in memory (by
+// place, bytes where they can) as from a list (whole texts), and those the keys' texts give.
+TEST_F(ValidadorTeste, ChaveEmBytesLatin1DaAsRespostasDaChaveDeTexto)
+{
+    const char *partes[] = {"",   " ",  "a",  "A",   "à",  "À",  "ß",   "SS", "ss", "ÿ",  "Ÿ",  "µ",  "š",
+                            "Š",  "øb", "Øb", "aø",  "b",  " a ", "a b", "ç",  "Ç",  "1",  "é9", "É9"};
+    const int n = static_cast<int>(std::size(partes));
+    std::mt19937 gerador(147);
+    std::uniform_int_distribution<int> parte(0, n - 1), posse(0, 2);
+    QStringList linhas{abertura(), inventario("100,00")};
+    QSet<QString> vistas;
+    std::vector<qint64> esperadas;
+    const auto acrescenta = [&](const char *pPosse, const char *pPart, const char *pItem, const char *pUnid) {
+        linhas << linha({"H030", pPosse, pPart, "0", "", pItem, pUnid, "10,00", "10,000", "100,00", "", "", "", "",
+                         "", ""});
+        QString chave;
+        for (const char *p : {pPosse, pPart, pItem, pUnid}) {
+            if (!chave.isEmpty())
+                chave += QChar(kSeparadorChaveAgrupador);
+            chave += s(p).trimmed();
+        }
+        chave = chave.toUpper();
+        if (chave.isEmpty())
+            return;
+        if (vistas.contains(chave))
+            esperadas.push_back(linhas.size());
+        else
+            vistas.insert(chave);
+    };
+    // The separator's letter inside a part meets a key of more parts; an empty first part adds
+    // no separator.
+    acrescenta("0", "aøb", "", "UN");
+    acrescenta("0", "a", "bø", "UN");
+    acrescenta("", "", "a", "");
+    acrescenta("", "A", "", "");
+    acrescenta("", "", "", "");
+    acrescenta("", "", "", "");
+    acrescenta("0", "ß", "", "");
+    acrescenta("0", "SS", "", "");
+    const char *posses[] = {"0", "", "1"};
+    for (int i = 0; i < 1500; ++i)
+        acrescenta(posses[posse(gerador)], partes[parte(gerador)], partes[parte(gerador)], partes[parte(gerador)]);
+    ASSERT_GT(esperadas.size(), 100u);
+    const auto repetidas = [](const TValidadorZET &pValidador) {
+        std::vector<qint64> r;
+        for (int i = 0; i < pValidador.Criticas()->Count(); ++i) {
+            const TCritica *c = pValidador.Criticas()->getItem(i);
+            if (c->MensagemErro().contains(s("(chave duplicada). Linha")))
+                r.push_back(static_cast<qint64>(c->NumLinhaArquivo()));
+        }
+        return r;
+    };
+    TValidadorZET doArquivo;
+    doArquivo.validarArquivo(&ctx, grava(linhas), false);
+    EXPECT_TRUE(ctx.ValidacaoEmMemoria);
+    EXPECT_NE(registro("H030")->RefRegistroRunTime->ChavesConfirmadasLidas(), nullptr);
+    TValidadorZET daLista;
+    daLista.validarArquivo(&ctx, linhas);
+    EXPECT_EQ(repetidas(doArquivo), esperadas);
+    EXPECT_EQ(repetidas(daLista), esperadas);
+}
+
 TEST_F(ValidadorTeste, FormatoInvalidoEhCriticaEstruturalDoCampo)
 {
     valida({abertura(), linha({"H020", "01", "31022024", "100,0", "", "", "", "", "", "", "", ""})});
