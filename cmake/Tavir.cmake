@@ -93,6 +93,8 @@ set(TAVIR_TESTES_LONGOS
 # one of them while the other cores wait.
 set(TAVIR_TESTES_MAIS_LONGOS
   "shell.FormulariosDoCatalogo.CadaEntradaLegivelEmCadaAba=6000"
+  "shell.FormulariosDoCatalogo.ListasCompartilhadasInteirasEmCadaEntrada=3000"
+  "shell.FormulariosDoCatalogo.OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaEntrada=2200"
   "maintenance.MigracaoZET.CancelamentoEFalhaNumPassoNaoDeixamNada=3300"
   "tavir.ProgramaTavirFalhas.SinalDuranteAImportacaoDesfazEAvisa=9000"
   "tavir.ProgramaTavirFalhas.SinalDuranteOInicioTerminaEmOrdem=8000"
