@@ -551,7 +551,7 @@ TEST_F(JanelaRestauracao, PeriodoDe300MilLinhasNaoPrendeAJanela)
 }
 
 // The 300,000-row backup the case above restores, made and kept before it (a setup test in CTest):
-// the backup of a period that size succeeds and holds every row.
+// the backup of a period that size is written (the case above counts its rows once restored).
 TEST_F(JanelaRestauracao, PreparaACopiaDe300MilLinhas)
 {
     const CopiaGrande grande = copiaDe300MilLinhas(*fixture, movimento, *copia, tempDir() + s("/grande"));
