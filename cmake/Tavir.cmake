@@ -93,6 +93,8 @@ set(TAVIR_TESTES_LONGOS
 # one of them while the other cores wait.
 set(TAVIR_TESTES_MAIS_LONGOS
   "shell.FormulariosDoCatalogo.CadaEntradaLegivelEmCadaAba=6000"
+  "shell.FormulariosDoCatalogo.ListasCompartilhadasInteirasEmCadaEntrada=3000"
+  "shell.FormulariosDoCatalogo.OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaEntrada=2200"
   "maintenance.MigracaoZET.CancelamentoEFalhaNumPassoNaoDeixamNada=3300"
   "tavir.ProgramaTavirFalhas.SinalDuranteAImportacaoDesfazEAvisa=9000"
   "tavir.ProgramaTavirFalhas.SinalDuranteOInicioTerminaEmOrdem=8000"
@@ -141,6 +143,11 @@ set(TAVIR_TESTES_DO_LACO
   "webservices.FrmGerarGNRETeste.EnvioDemoradoNaoPrendeAJanelaECancelarEncerra"
   "webservices.FrmTransmissaoTeste.CancelarDuranteATransmissaoDeixaAFalha"
   "webservices.FrmTransmissaoTeste.CapsulaGrandeNaLinhaLentaComProgressoECancelar")
+# What one of them needs but does not measure, made beforehand by a case of its own (a CTest fixture
+# setup test) beside the other tests, so the run's lone stretch is only the measured work:
+# "<test>=<setup test>".
+set(TAVIR_PREPAROS_DO_LACO
+  "maintenance.JanelaRestauracao.PeriodoDe300MilLinhasNaoPrendeAJanela=maintenance.JanelaRestauracao.PreparaACopiaDe300MilLinhas")
 # No test takes minutes; one that hangs (a program that never exits) fails at this limit instead of
 # holding the whole run until the CI job is killed.
 set(TAVIR_TEMPO_MAXIMO_TESTE 1200)
@@ -154,15 +161,33 @@ function(tavir_ambiente_testes lista)
     list(APPEND nomes "${CMAKE_MATCH_1}")
     list(APPEND custos "${CMAKE_MATCH_2}")
   endforeach()
+  set(preparados)
+  set(preparos)
+  foreach(par IN LISTS TAVIR_PREPAROS_DO_LACO)
+    string(REGEX MATCH "^(.*)=(.*)$" _ "${par}")
+    list(APPEND preparados "${CMAKE_MATCH_1}")
+    list(APPEND preparos "${CMAKE_MATCH_2}")
+  endforeach()
   file(WRITE "${arquivo}"
        "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\" TIMEOUT ${TAVIR_TEMPO_MAXIMO_TESTE})\n"
        "  set(nomes \"${nomes}\")\n"
        "  set(custos \"${custos}\")\n"
        "  set(laco \"${TAVIR_TESTES_DO_LACO}\")\n"
+       "  set(preparados \"${preparados}\")\n"
+       "  set(preparos \"${preparos}\")\n"
        "  foreach(t IN LISTS ${lista})\n"
        "    list(FIND laco \"\${t}\" j)\n"
        "    if(j GREATER -1)\n"
        "      set_tests_properties(\${t} PROPERTIES RUN_SERIAL TRUE)\n"
+       "    endif()\n"
+       "    list(FIND preparados \"\${t}\" j)\n"
+       "    if(j GREATER -1)\n"
+       "      list(GET preparos \${j} p)\n"
+       "      set_tests_properties(\${t} PROPERTIES FIXTURES_REQUIRED \${p})\n"
+       "    endif()\n"
+       "    list(FIND preparos \"\${t}\" j)\n"
+       "    if(j GREATER -1)\n"
+       "      set_tests_properties(\${t} PROPERTIES FIXTURES_SETUP \${t})\n"
        "    endif()\n"
        "    list(FIND nomes \"\${t}\" i)\n"
        "    if(i GREATER -1)\n"

@@ -32,6 +32,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -67,6 +69,61 @@ void reescreve(const QString &pOrigem, const QString &pDestino, const std::funct
     }
     w.close();
     QDir(pasta).removeRecursively();
+}
+
+//! The backup of a period of 300,000 rows and the rows' counts at its source.
+struct CopiaGrande
+{
+    QString arquivo;
+    qint64 notas = -1, parciais = -1;
+};
+
+qint64 conta(TDM &pDM, const QString &pSql)
+{
+    FbTransactionOptions op;
+    op.readOnly = true;
+    FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+    FbStatement st(tr, pSql);
+    FbResultSet rs = st.openCursor(tr);
+    const qint64 n = rs.next() ? rs.value(0).toInt64() : -1;
+    rs.close();
+    tr.commit();
+    return n;
+}
+
+//! Puts in pDestino the backup of pMovimento after 150,000 notes (with their partial values) are
+//! written into it. Writing and backing up the rows takes most of the restore test's time and is not
+//! what it measures: the archive is made once per build of the test program (by the setup case
+//! JanelaRestauracao.PreparaACopiaDe300MilLinhas, beside other tests) and kept with the counts.
+CopiaGrande copiaDe300MilLinhas(fixture::TFixtureRelatorios &pFixture, int pMovimento, TDMCopiaSeguranca &pCopia, const QString &pDestino)
+{
+    QCryptographicHash receita(QCryptographicHash::Sha256);
+    fixture::detalhe::somaConteudo(receita, fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture::detalhe::somaConteudo(receita, pFixture.pastaRegras() + s("/contexto.rgv"));
+    fixture::detalhe::somaConstrucao(receita, QFileInfo(QCoreApplication::applicationFilePath()));
+    const QString contagens = s("/contagens.txt");
+    QDir(pDestino).removeRecursively();
+    copiaPastaGuardada(s("copia_300mil_linhas"), versaoDoDia(receita.result()), pDestino, [&](const QString &pPasta) {
+        pFixture.escreveNotas(pMovimento, 150000);
+        const qint64 notas = conta(pFixture.dm(), s("select count(*) from T370_LANCNF where T000_MOVIMENTO = %1").arg(pMovimento));
+        const qint64 parciais = conta(pFixture.dm(), s("select count(*) from T371_LANCNFVALORPARCIAL where T000_MOVIMENTO = %1").arg(pMovimento));
+        QString nome, msg;
+        if (!pCopia.CriarCopia(pMovimento, s("032015"), pPasta, nome, msg, true))
+            throw std::runtime_error("cópia de 300 mil linhas: " + msg.toStdString());
+        fixture::detalhe::escreve(pPasta + contagens, QFileInfo(nome + s(".bkp")).fileName().toUtf8() + '\n' +
+                                                          QByteArray::number(notas) + '\n' + QByteArray::number(parciais));
+    });
+    QFile f(pDestino + contagens);
+    CopiaGrande c;
+    if (!f.open(QIODevice::ReadOnly))
+        return c;
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    if (linhas.size() != 3)
+        return c;
+    c.arquivo = pDestino + QLatin1Char('/') + QString::fromUtf8(linhas[0]);
+    c.notas = linhas[1].toLongLong();
+    c.parciais = linhas[2].toLongLong();
+    return c;
 }
 
 class JanelaRestauracao : public ::testing::Test
@@ -433,27 +490,10 @@ TEST_F(JanelaRestauracao, CapturaDepoisDeUmaRestauracao)
 // printed and within a quarter of a second) and shows which table it is at while it reads.
 TEST_F(JanelaRestauracao, PeriodoDe300MilLinhasNaoPrendeAJanela)
 {
-    const auto conta = [](TDM &pDM, const QString &pSql) {
-        FbTransactionOptions op;
-        op.readOnly = true;
-        FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
-        FbStatement st(tr, pSql);
-        FbResultSet rs = st.openCursor(tr);
-        const qint64 n = rs.next() ? rs.value(0).toInt64() : -1;
-        rs.close();
-        tr.commit();
-        return n;
-    };
-    fixture->escreveNotas(movimento, 150000);
-    const QString notas = s("select count(*) from T370_LANCNF where T000_MOVIMENTO = %1").arg(movimento);
-    const QString parciais = s("select count(*) from T371_LANCNFVALORPARCIAL where T000_MOVIMENTO = %1").arg(movimento);
-    const qint64 notasOrigem = conta(fixture->dm(), notas), parciaisOrigem = conta(fixture->dm(), parciais);
+    const CopiaGrande grande = copiaDe300MilLinhas(*fixture, movimento, *copia, tempDir() + s("/grande"));
+    const qint64 notasOrigem = grande.notas, parciaisOrigem = grande.parciais;
     ASSERT_GE(notasOrigem + parciaisOrigem, 300000);
-    const QString grande = tempDir() + s("/grande");
-    QDir(grande).removeRecursively();
-    QDir().mkpath(grande);
-    QString nome, msg;
-    ASSERT_TRUE(copia->CriarCopia(movimento, s("032015"), grande, nome, msg, true)) << msg.toStdString();
+    ASSERT_TRUE(QFileInfo(grande.arquivo).isFile()) << grande.arquivo.toStdString();
 
     fixture::TFixtureRelatorios destino(tempDir() + s("/janela_restauracao_destino"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
     TDMCopiaSeguranca copiaDestino(destino.dm());
@@ -468,7 +508,7 @@ TEST_F(JanelaRestauracao, PeriodoDe300MilLinhasNaoPrendeAJanela)
     form->resize(1300, 700);
     form->show();
     QApplication::processEvents();
-    form->edtArquivo->setText(QDir::toNativeSeparators(nome + s(".bkp")));
+    form->edtArquivo->setText(QDir::toNativeSeparators(grande.arquivo));
     form->TimerAtivarChange->stop();
     form->ListarArquivos();
     QApplication::processEvents();
@@ -508,6 +548,16 @@ TEST_F(JanelaRestauracao, PeriodoDe300MilLinhasNaoPrendeAJanela)
     EXPECT_TRUE(etapas.contains(s("Restaurando dados de T371_LANCNFVALORPARCIAL..."))) << etapas.join(s(" | ")).toStdString();
     EXPECT_GT(posicoes, 3);
     EXPECT_TRUE(caixas.filter(s("Erro")).isEmpty()) << caixas.join(s(" | ")).toStdString();
+}
+
+// The 300,000-row backup the case above restores, made and kept before it (a setup test in CTest):
+// the backup of a period that size is written (the case above counts its rows once restored).
+TEST_F(JanelaRestauracao, PreparaACopiaDe300MilLinhas)
+{
+    const CopiaGrande grande = copiaDe300MilLinhas(*fixture, movimento, *copia, tempDir() + s("/grande"));
+    EXPECT_GE(grande.notas, 150000);
+    EXPECT_GE(grande.parciais, 150000);
+    EXPECT_TRUE(QFileInfo(grande.arquivo).isFile()) << grande.arquivo.toStdString();
 }
 
 TEST(CoresRestauracao, FalhasEmVermelho)
