@@ -64,8 +64,8 @@ QString colunaConferida(trabalho::TComando &pComando, const QString &pTabela, co
 bool colunaDeTexto(trabalho::TComando &pComando, const QString &pTabela, const QString &pColuna)
 {
     const FbValue tipo = pComando.valor(QStringLiteral("select f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r join RDB$FIELDS f on "
-                                                       "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where trim(r.RDB$RELATION_NAME) = :T "
-                                                       "and trim(r.RDB$FIELD_NAME) = :C"),
+                                                       "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = :T "
+                                                       "and r.RDB$FIELD_NAME = :C"),
                                         {{"T", FbValue(pTabela)}, {"C", FbValue(pColuna)}});
     const int t = tipo.isNull() ? 0 : tipo.toInt();
     return t == 14 || t == 37 || t == 40;

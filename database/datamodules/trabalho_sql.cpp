@@ -91,10 +91,11 @@ QString nomeConferido(TComando &pComando, const QString &pTabela, const QString 
     const QString coluna = pColuna.trimmed().toUpper();
     if (!isLayoutIdentifier(tabela) || (!pColuna.isNull() && !isLayoutIdentifier(coluna)))
         return {};
+    // The names compared as they are stored (blank-padded), so that the system tables' indexes serve.
     const bool existe = pColuna.isNull()
-        ? pComando.existe(QStringLiteral("select 1 from RDB$RELATIONS where trim(RDB$RELATION_NAME) = :T"), {{"T", FbValue(tabela)}})
-        : pComando.existe(QStringLiteral("select 1 from RDB$RELATION_FIELDS where trim(RDB$RELATION_NAME) = :T "
-                                         "and trim(RDB$FIELD_NAME) = :C"),
+        ? pComando.existe(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :T"), {{"T", FbValue(tabela)}})
+        : pComando.existe(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T "
+                                         "and RDB$FIELD_NAME = :C"),
                           {{"T", FbValue(tabela)}, {"C", FbValue(coluna)}});
     return existe ? tabela : QString();
 }

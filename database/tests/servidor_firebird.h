@@ -36,12 +36,11 @@ public:
 
     ~ServidorFirebird()
     {
+        // Killed, not asked to stop: asked, the engine waits until its cached attachment to the
+        // security database times out (10 s after the last login). Its databases go with the folder.
         if (m_servidor.state() != QProcess::NotRunning) {
-            m_servidor.terminate();
-            if (!m_servidor.waitForFinished(10000)) {
-                m_servidor.kill();
-                m_servidor.waitForFinished(5000);
-            }
+            m_servidor.kill();
+            m_servidor.waitForFinished(5000);
         }
     }
 

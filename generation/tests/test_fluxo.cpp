@@ -255,6 +255,7 @@ TEST_F(Fluxo, DeclaracoesPreparadasNaoCrescemComOPeriodo)
     ASSERT_GT(m, 0);
     qint64 preparadas[2] = {0, 0};
     const int quantos[2] = {10, 100000};
+    const QString prefixos[3] = {s("|0150|"), s("|0175|"), s("|0180|")};
     for (int i = 0; i < 2; ++i) {
         participantes(m, quantos[i]);
         abre(m);
@@ -264,7 +265,7 @@ TEST_F(Fluxo, DeclaracoesPreparadasNaoCrescemComOPeriodo)
         qint64 n[3] = {0, 0, 0};
         for (const QString &linha : l)
             for (int k = 0; k < 3; ++k)
-                if (linha.startsWith(QStringLiteral("|%1|").arg(QStringList{s("0150"), s("0175"), s("0180")}[k])))
+                if (linha.startsWith(prefixos[k]))
                     ++n[k];
         EXPECT_EQ(n[0], quantos[i]);
         EXPECT_EQ(n[1], quantos[i]);

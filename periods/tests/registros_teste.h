@@ -50,21 +50,35 @@ protected:
     }
 
     //! Writes (or rewrites) the row of period pMovimento, every other key column 1, with the column
-    //! given the code; its parents first.
-    void refere(const QString &pTabela, const QString &pColuna, const QString &pCodigo, int pMovimento)
+    //! given the code; its parents first. On pLigacao when given (a loop of many writes), else on
+    //! an attachment of its own.
+    void refere(const QString &pTabela, const QString &pColuna, const QString &pCodigo, int pMovimento,
+                FbAttachment *pLigacao = nullptr)
     {
         QStringList sql;
         comandosRefere(sql, pTabela.toUpper(), pColuna, pCodigo, pMovimento);
-        executa(sql);
+        executaEm(pLigacao, sql);
     }
 
     //! Takes the code out of the column again in period pMovimento.
-    void esquece(const QString &pTabela, const QString &pColuna, int pMovimento)
+    void esquece(const QString &pTabela, const QString &pColuna, int pMovimento, FbAttachment *pLigacao = nullptr)
     {
-        executa({QStringLiteral("update %1 set %2 = null where T000_MOVIMENTO = %3").arg(pTabela.toUpper(), pColuna.toUpper()).arg(pMovimento)});
+        executaEm(pLigacao,
+                  {QStringLiteral("update %1 set %2 = null where T000_MOVIMENTO = %3").arg(pTabela.toUpper(), pColuna.toUpper()).arg(pMovimento)});
     }
 
 private:
+    // Each command commits on its own, as executa() does.
+    void executaEm(FbAttachment *pLigacao, const QStringList &pSql)
+    {
+        if (!pLigacao) {
+            executa(pSql);
+            return;
+        }
+        for (const QString &c : pSql)
+            pLigacao->executeImmediate(c);
+    }
+
     void comandosRefere(QStringList &pSql, const QString &tabela, const QString &pColuna, const QString &pCodigo, int pMovimento)
     {
         if (const QString m = mae(tabela); !m.isEmpty() && m != tabela)

@@ -130,18 +130,21 @@ TEST_F(RegistrosPeriodo, CadaParDeReferenciaSoContaOPeriodoAberto)
         completaReferencias(pares);
     // A code every column can hold (the test layout has numeric item columns too).
     const QString codigo = QStringLiteral("77");
+    // One attachment for the loop's writes; each still commits before the check.
+    FbAttachment escrita;
+    anexa(escrita);
     for (const auto &[nome, pares] : listas) {
         SCOPED_TRACE(nome);
         // Every pair refers to the code in the other period: nothing counts.
         for (const registros::TReferencia &r : pares)
-            refere(QLatin1String(r.tabela), QLatin1String(r.coluna), codigo, outro);
+            refere(QLatin1String(r.tabela), QLatin1String(r.coluna), codigo, outro, &escrita);
         EXPECT_EQ(registros::primeiraReferencia(dm->sqlCon, pares, codigo, m), -1);
         for (std::size_t i = 0; i < pares.size(); ++i) {
             const QString tabela = QLatin1String(pares[i].tabela), col = QLatin1String(pares[i].coluna);
             SCOPED_TRACE((tabela + QLatin1Char('.') + col).toStdString());
-            refere(tabela, col, codigo, m);
+            refere(tabela, col, codigo, m, &escrita);
             EXPECT_EQ(registros::primeiraReferencia(dm->sqlCon, pares, codigo, m), static_cast<int>(i));
-            esquece(tabela, col, m);
+            esquece(tabela, col, m, &escrita);
         }
         // Another code of the same columns is not referred to.
         EXPECT_EQ(registros::primeiraReferencia(dm->sqlCon, pares, QStringLiteral("770"), m), -1);

@@ -5,7 +5,11 @@
 #include "database/schema.h"
 #include "database/tabela_versao_dados.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSet>
+
+#include <stdexcept>
 
 using namespace tavir;
 using namespace tavir::test;
@@ -91,19 +95,39 @@ const QStringList kDados = {
 class AtualizacaoPeloModulo : public Inicio
 {
 protected:
-    // A database of version 1.00 in the data folder, as the program of that version left it.
+    // A database of version 1.00 in the data folder, as the program of that version left it. It is
+    // made once per build of this program (which holds its tables and rows) and of the database
+    // library, for the rules installed, and copied: the cases test the upgrade, not this making.
     void base100()
     {
-        TContextoZET ctx;
-        ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
         ASSERT_TRUE(QDir().mkpath(pastas.dados));
-        FbConnectParams p;
-        p.database = banco();
-        p.userName = QStringLiteral("SYSDBA");
-        std::vector<SchemaTable> tabelas = tabelasFixasAntigas();
-        for (SchemaTable &t : tabelasDoPeriodo(ctx))
-            tabelas.push_back(std::move(t));
-        criaBaseVersao1(p, tabelas, kTabelasAntigasDoLeiaute + kDados, 0, "0", 0);
+        const auto faz = [this](const QString &destino) {
+            TContextoZET ctx;
+            if (!ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")))
+                throw std::runtime_error("as regras instaladas não carregam");
+            FbConnectParams p;
+            p.database = destino;
+            p.userName = QStringLiteral("SYSDBA");
+            std::vector<SchemaTable> tabelas = tabelasFixasAntigas();
+            for (SchemaTable &t : tabelasDoPeriodo(ctx))
+                tabelas.push_back(std::move(t));
+            criaBaseVersao1(p, tabelas, kTabelasAntigasDoLeiaute + kDados, 0, "0", 0);
+        };
+        if (qEnvironmentVariableIsEmpty("TAVIR_CACHE_BANCOS")) {
+            faz(banco());
+            return;
+        }
+        QFile regras(pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv"));
+        ASSERT_TRUE(regras.open(QIODevice::ReadOnly));
+        const QFileInfo programa(QCoreApplication::applicationFilePath());
+        QCryptographicHash receita(QCryptographicHash::Sha256);
+        receita.addData(programa.fileName().toUtf8() + ' ' + QByteArray::number(programa.lastModified().toMSecsSinceEpoch()) + ' ' +
+                        QByteArray::number(programa.size()) + '\n');
+        receita.addData(regras.readAll());
+        copiaBancoGuardadoNomeado(banco(), QStringLiteral("base de dados 1.00"),
+                                  construcaoBancoGuardado() + QStringLiteral("_base100_") +
+                                      QString::fromLatin1(receita.result().toHex().left(24)) + QStringLiteral(".fdb"),
+                                  faz);
     }
 
     // Every stored checksum of the table equals the one computed from its row as the program reads it.
