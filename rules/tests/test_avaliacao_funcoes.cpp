@@ -35,6 +35,14 @@ namespace {
 
 const QString o = QString(QChar(kSeparadorChaveAgrupador));
 
+// The 80 bits of a number, so that two readings compare bit for bit.
+std::string bits(long double v)
+{
+    unsigned char b[10];
+    std::memcpy(b, &v, 10);
+    return std::string(reinterpret_cast<const char *>(b), 10);
+}
+
 TExpFzListInteger lista(std::initializer_list<int> v)
 {
     TExpFzListInteger l;
@@ -405,11 +413,6 @@ TEST_F(Funcoes, SubstrNumberIsThePartsReading)
         {"18446744073709551615x", 1, 20},   {"99999999999999999999x", 1, 20},  {"x99999999999999999999", 2, 20},
         {"ABC", 2, 1},    {"7", 1, 1},      {"0", 1, 5},     {"99", 2, 5},     {"5102", 1, 4},
         {",5x", 1, 2},    {".5x", 1, 2},    {"x,25", 2, 3},  {"é1x", 1, 2},    {"SAIDA", 1, 1},
-    };
-    auto bits = [](long double v) {
-        unsigned char b[10];
-        std::memcpy(b, &v, 10);
-        return std::string(reinterpret_cast<const char *>(b), 10);
     };
     TCampoZET *cfop = campo(ctx, "C190", "CFOP");
     const int tamanhoCfop = cfop->Tamanho;
@@ -799,11 +802,6 @@ TEST_F(Funcoes, SubstrAndInOverRandomTextsAnswerAsTheGeneralReading)
                 t.insert(static_cast<qsizetype>(aleatorio() % (t.size() + 1)), QChar(static_cast<char16_t>(u'0' + aleatorio() % 10)));
         }
         return t;
-    };
-    auto bits = [](long double v) {
-        unsigned char b[10];
-        std::memcpy(b, &v, 10);
-        return std::string(reinterpret_cast<const char *>(b), 10);
     };
     TCampoZET *cfop = campo(ctx, "C190", "CFOP");
     const int tamanhoCfop = cfop->Tamanho;
