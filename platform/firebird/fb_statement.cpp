@@ -828,6 +828,18 @@ void FbStatement::execute(FbTransaction &tr)
     });
 }
 
+FbStatement::Message FbStatement::bindMessage(FbTransaction &tr)
+{
+    if (tr.session() != m_session)
+        throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("bind: %1").arg(m_sql));
+    requireAttachment(*m_session);
+    requireTransaction(*tr.state());
+    if (m_values.empty())
+        throw EDatabaseError(QStringLiteral("O comando não tem parâmetros."), QStringLiteral("bind: %1").arg(m_sql));
+    bind(tr);
+    return {m_inMeta, m_inBuffer.data(), unsigned(m_inBuffer.size())};
+}
+
 qint64 FbStatement::rowsAffected()
 {
     requireAttachment(*m_session);
