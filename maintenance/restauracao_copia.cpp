@@ -414,6 +414,7 @@ class TLeitorTabelas
 public:
     static constexpr size_t kLinhasParte = 1024;
     static constexpr size_t kPartesAFrente = 4;
+    static constexpr size_t kPartesLivres = 2;
 
     TLeitorTabelas(zip::ZipReader &pLeitor, QStringList pNomes) : m_leitor(pLeitor), m_nomes(std::move(pNomes))
     {
@@ -432,6 +433,15 @@ public:
     TLeitorTabelas &operator=(const TLeitorTabelas &) = delete;
 
     const QStringList &nomes() const noexcept { return m_nomes; }
+
+    //! A part read and written, given back so that its rows and their texts take the values of
+    //! rows to come: the reading allocates nothing for them.
+    void devolve(TParteTabela &&pParte)
+    {
+        std::lock_guard l(m_mx);
+        if (m_livres.size() < kPartesLivres && pParte.linhas.capacity() > 0)
+            m_livres.push_back(std::move(pParte));
+    }
 
     //! The next part into pParte, waiting at most pEsperaMs; false when none came in that time.
     //! Raises the failure that ended the reading.
@@ -456,6 +466,30 @@ private:
     struct TParada
     {
     };
+
+    //! A new part of table pTabela whose first row is row pBase: a part given back when there is
+    //! one, its rows kept aside for the rows to come.
+    TParteTabela novaParte(int pTabela, qint64 pBase)
+    {
+        TParteTabela p;
+        {
+            std::lock_guard l(m_mx);
+            if (!m_livres.empty()) {
+                p = std::move(m_livres.back());
+                m_livres.pop_back();
+            }
+        }
+        for (std::vector<FbValue> &linha : p.linhas)
+            m_sobras.push_back(std::move(linha));
+        p.linhas.clear();
+        p.linhas.reserve(kLinhasParte);
+        p.tabela = pTabela;
+        p.inicio = p.fim = false;
+        p.campos.clear();
+        p.base = pBase;
+        p.erro = nullptr;
+        return p;
+    }
 
     void poe(TParteTabela &&pParte, bool pSemLimite = false)
     {
@@ -485,23 +519,30 @@ private:
                 const std::unique_ptr<zip::ZipEntryReader> entrada = m_leitor.openEntry(atual);
                 TDataSetFileReader arquivo([&entrada](char *pDados, qint64 pMax) { return entrada->read(pDados, pMax); },
                                            QStringLiteral("cds") + QFileInfo(atual).completeBaseName(), entrada->size());
-                TParteTabela parte;
-                parte.tabela = i;
+                TParteTabela parte = novaParte(i, 0);
                 parte.inicio = true;
                 parte.campos = arquivo.fields();
                 qint64 lidas = 0;
-                std::vector<FbValue> linha;
+                // Each row read into a row of a part given back, when there is one.
+                const auto proximaLinha = [&] {
+                    std::vector<FbValue> linha;
+                    if (!m_sobras.empty()) {
+                        linha = std::move(m_sobras.back());
+                        m_sobras.pop_back();
+                    }
+                    return linha;
+                };
+                std::vector<FbValue> linha = proximaLinha();
                 while (arquivo.next(linha)) {
                     parte.linhas.push_back(std::move(linha));
-                    linha = {};
+                    linha = proximaLinha();
                     ++lidas;
                     if (parte.linhas.size() >= kLinhasParte) {
                         poe(std::move(parte));
-                        parte = TParteTabela();
-                        parte.tabela = i;
-                        parte.base = lidas;
+                        parte = novaParte(i, lidas);
                     }
                 }
+                m_sobras.push_back(std::move(linha));
                 parte.fim = true;
                 poe(std::move(parte));
             }
@@ -526,6 +567,10 @@ private:
     std::mutex m_mx;
     std::condition_variable m_cv;
     std::deque<TParteTabela> m_fila;
+    //! Parts given back, at most kPartesLivres.
+    std::vector<TParteTabela> m_livres;
+    //! The reading thread's rows of parts given back, to be read into again.
+    std::vector<std::vector<FbValue>> m_sobras;
     bool m_parar = false;
     bool m_terminou = false;
     std::thread m_trabalho;
@@ -1604,6 +1649,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 TParteTabela parte, anterior;
                 bool fimDaTabela = noFluxo < 0;
                 const auto proximaParte = [&] {
+                    // The part before the one kept for the log goes back to the reader.
+                    leitura->devolve(std::move(anterior));
                     anterior = std::move(parte);
                     while (!leitura->proxima(parte, 20))
                         cede();
@@ -1679,6 +1726,10 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     insercao.reset();
                     while (noFluxo >= 0 && !fimDaTabela)
                         proximaParte();
+                }
+                if (leitura) {
+                    leitura->devolve(std::move(anterior));
+                    leitura->devolve(std::move(parte));
                 }
             }
             if (falhouTabela)

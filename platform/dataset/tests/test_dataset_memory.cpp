@@ -1033,6 +1033,53 @@ TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
     EXPECT_THROW(target.LoadFromFile(test::tempDir() + QStringLiteral("/nao_existe.tds")), EInOutError);
 }
 
+// Texts read one after another into the same row, each in the storage the one before left when
+// it fits: every text comes back as written, whatever its characters (one to four bytes of UTF-8)
+// and whatever was there before it, longer or shorter.
+TEST(DataSetFile, TextsReadIntoTheSameRowComeBackAsWritten)
+{
+    const QStringList textos = {QString(),
+                                QStringLiteral("abc"),
+                                QStringLiteral("ção"),
+                                QStringLiteral("€uro ‰"),
+                                QStringLiteral("😀x"),
+                                QStringLiteral("aé€😀z"),
+                                QString(100, u'a'),
+                                QStringLiteral("ÿ"),
+                                QStringLiteral("ÁÉÍÓÚ áéíóú ª º § ¼"),
+                                QString(300, u'é'),
+                                QStringLiteral("x")};
+    TClientDataSet ds(QStringLiteral("cdsTextos"));
+    preencheTodosOsTipos(ds, int(textos.size()) * 2, [&](int i) { return textos[i % textos.size()]; });
+    QBuffer inteiro;
+    inteiro.open(QIODevice::WriteOnly);
+    ds.SaveToStream(inteiro);
+    const QByteArray bytes = inteiro.data();
+    qsizetype pos = 0;
+    TDataSetFileReader r(
+        [&](char *data, qint64 max) {
+            const qint64 n = qMin<qint64>(max, bytes.size() - pos);
+            std::memcpy(data, bytes.constData() + pos, size_t(n));
+            pos += qsizetype(n);
+            return n;
+        },
+        QStringLiteral("cdsTextos"), bytes.size());
+    std::vector<FbValue> linha;
+    ds.First();
+    int linhas = 0;
+    while (r.next(linha)) {
+        ASSERT_FALSE(ds.Eof());
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const FbValue a = ds.Fields(i).Value();
+            EXPECT_EQ(a.type(), linha[size_t(i)].type()) << linhas << "/" << i;
+            EXPECT_TRUE(a == linha[size_t(i)]) << linhas << "/" << i << ": " << linha[size_t(i)].toText().toStdString();
+        }
+        ds.Next();
+        ++linhas;
+    }
+    EXPECT_EQ(linhas, int(textos.size()) * 2);
+}
+
 // Read row by row from a source that gives a few bytes at a time, a file gives the fields and
 // the rows a load gives, whatever the size of the chunks and whether its size is known.
 TEST(DataSetFile, ReadRowByRowInChunksGivesWhatALoadGives)
