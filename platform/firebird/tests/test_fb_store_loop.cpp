@@ -2,6 +2,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_store_loop.h"
+#include "platform/firebird/tests/banco_teste_fb.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tools/testsupport/test_support.h"
 
@@ -21,16 +22,12 @@ const QStringList kColunas = {QStringLiteral("ID"),   QStringLiteral("TEXTO"), Q
                               QStringLiteral("QTD"),  QStringLiteral("NOTA"),  QStringLiteral("BYTES"),   QStringLiteral("MOMENTO"),
                               QStringLiteral("SIM"),  QStringLiteral("PEQ")};
 
-class FbStoreLoopTest : public ::testing::Test
+class FbStoreLoopTest : public test::BancoFirebirdTeste
 {
 protected:
     void SetUp() override
     {
-        params.database = test::tempDir() + QStringLiteral("/laco_%1.fdb")
-                                                .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(params);
-        db.attach(params);
+        criaBanco(QStringLiteral("laco"));
         for (const char *t : {"LACO", "DIRETO"})
             db.executeImmediate(QStringLiteral("create table %1 (ID integer not null primary key, TEXTO varchar(30) character set "
                                                "ISO8859_1, FIXO char(3) character set ISO8859_1, VALOR numeric(18,4), GRANDE bigint, "
@@ -41,28 +38,8 @@ protected:
                                            "references LACO (ID))"));
     }
 
-    // Every row of a table as text, in key order.
-    QStringList linhas(FbTransaction &tr, const QString &tabela)
-    {
-        FbStatement s(tr, QStringLiteral("select %1 from %2 order by ID").arg(kColunas.join(QLatin1Char(',')), tabela));
-        FbResultSet rs = s.openCursor(tr);
-        QStringList out;
-        while (rs.next()) {
-            QStringList l;
-            for (int c = 0; c < rs.columnCount(); ++c)
-                l << (rs.isNull(c) ? QStringLiteral("<null>") : rs.value(c).toText() + QLatin1Char('/') + rs.value(c).toBytes().toHex());
-            out << l.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-
-    int conta(FbTransaction &tr, const QString &tabela)
-    {
-        FbStatement s(tr, QStringLiteral("select count(*) from %1").arg(tabela));
-        FbResultSet rs = s.openCursor(tr);
-        rs.next();
-        return rs.asInteger(0);
-    }
+    // Every row of a table as text and bytes, in key order.
+    static QStringList linhas(FbTransaction &tr, const QString &tabela) { return linhasDe(tr, tabela, kColunas, true); }
 
     static void poe(FbStatement &st, const std::vector<FbValue> &v)
     {
@@ -77,9 +54,6 @@ protected:
         v[1] = FbValue(QStringLiteral("x"));
         return v;
     }
-
-    FbConnectParams params;
-    FbAttachment db;
 };
 
 } // namespace
