@@ -168,14 +168,21 @@ TEST_F(FbStoreLoopTest, RefusedRowLeavesTheRowsBeforeItAndTheLoopGoesOn)
         }
         poe(laco.parameters(), linha(12));
         laco.store(tr);
-        // Dropped waiting for rows: what it stored stays in the transaction.
+        // Its transaction ended while it waited for rows: what it stored stays, and the next row
+        // starts it in the next transaction.
         tr.commit();
+        FbTransaction depois(db);
+        poe(laco.parameters(), linha(13));
+        laco.store(depois);
+        // Dropped waiting for rows: what it stored stays in the transaction.
+        depois.commit();
     }
     FbTransaction leitura(db);
     const QStringList l = linhas(leitura, QStringLiteral("LACO"));
-    ASSERT_EQ(l.size(), 2);
+    ASSERT_EQ(l.size(), 3);
     EXPECT_TRUE(l[0].startsWith(QStringLiteral("10/")));
     EXPECT_TRUE(l[1].startsWith(QStringLiteral("12/")));
+    EXPECT_TRUE(l[2].startsWith(QStringLiteral("13/")));
     EXPECT_EQ(conta(leitura, QStringLiteral("FILHA")), 0);
 }
 
