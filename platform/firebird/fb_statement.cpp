@@ -690,7 +690,7 @@ void FbStatement::bind(FbTransaction &tr)
         // Texts are encoded once, for the choice of type and for the message alike, into the
         // storage the parameter's text of the row before used.
         if (t == FbValue::Type::Text)
-            encodeWin1252(*v.text(), m_encoded[i]);
+            encodeWin1252(*v.constText(), m_encoded[i]);
         else if (t == FbValue::Type::Bytes)
             m_encoded[i] = v.toBytes();
         else if (!m_encoded[i].isEmpty())

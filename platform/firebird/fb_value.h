@@ -82,7 +82,7 @@ public:
     //! The text held, to be written in place; null when the value is not a text.
     QString *mutableText() noexcept { return std::get_if<QString>(&m_value); }
     //! The text held, read in place; null when the value is not a text.
-    const QString *text() const noexcept { return std::get_if<QString>(&m_value); }
+    const QString *constText() const noexcept { return std::get_if<QString>(&m_value); }
 
     //! Integers, exact decimals (rounded half away from zero), Booleans (1/0) and integral texts;
     //! raises EConvertError for anything else and for null.
