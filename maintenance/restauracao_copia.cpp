@@ -580,10 +580,10 @@ private:
 //! archive's fields, T000_MOVIMENTO the restored period's. A column the archive lacks fails the
 //! table at its first row.
 //! The rows go to one looping store request of the table (FbStoreLoop), each as a message: run
-//! as one prepared INSERT a row, the engine spent about a sixth of its CPU starting the statement
-//! and mapping its parameters one by one at every row, and a restore is nearly all the engine's
-//! work (inside an EXECUTE BLOCK of many rows it spent about a third more on each row). Each
-//! value goes from the archive's row straight into the request's parameter, copied once.
+//! as one prepared INSERT a row, a fifth of each row's instructions went to the engine starting
+//! the statement and reading its parameters' descriptions one by one, and a restore is nearly all
+//! the engine's work (inside an EXECUTE BLOCK of many rows it spent about a third more on each
+//! row). Each value goes from the archive's row straight into the request's parameter, copied once.
 class TInsercaoTabela
 {
 public:
