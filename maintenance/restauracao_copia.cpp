@@ -22,6 +22,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/paths/app_paths.h"
 #include "platform/processes/sinal_encerramento.h"
@@ -413,6 +414,7 @@ class TLeitorTabelas
 public:
     static constexpr size_t kLinhasParte = 1024;
     static constexpr size_t kPartesAFrente = 4;
+    static constexpr size_t kPartesLivres = 2;
 
     TLeitorTabelas(zip::ZipReader &pLeitor, QStringList pNomes) : m_leitor(pLeitor), m_nomes(std::move(pNomes))
     {
@@ -431,6 +433,15 @@ public:
     TLeitorTabelas &operator=(const TLeitorTabelas &) = delete;
 
     const QStringList &nomes() const noexcept { return m_nomes; }
+
+    //! A part read and written, given back so that its rows and their texts take the values of
+    //! rows to come: the reading allocates nothing for them.
+    void devolve(TParteTabela &&pParte)
+    {
+        std::lock_guard l(m_mx);
+        if (m_livres.size() < kPartesLivres && pParte.linhas.capacity() > 0)
+            m_livres.push_back(std::move(pParte));
+    }
 
     //! The next part into pParte, waiting at most pEsperaMs; false when none came in that time.
     //! Raises the failure that ended the reading.
@@ -455,6 +466,30 @@ private:
     struct TParada
     {
     };
+
+    //! A new part of table pTabela whose first row is row pBase: a part given back when there is
+    //! one, its rows kept aside for the rows to come.
+    TParteTabela novaParte(int pTabela, qint64 pBase)
+    {
+        TParteTabela p;
+        {
+            std::lock_guard l(m_mx);
+            if (!m_livres.empty()) {
+                p = std::move(m_livres.back());
+                m_livres.pop_back();
+            }
+        }
+        for (std::vector<FbValue> &linha : p.linhas)
+            m_sobras.push_back(std::move(linha));
+        p.linhas.clear();
+        p.linhas.reserve(kLinhasParte);
+        p.tabela = pTabela;
+        p.inicio = p.fim = false;
+        p.campos.clear();
+        p.base = pBase;
+        p.erro = nullptr;
+        return p;
+    }
 
     void poe(TParteTabela &&pParte, bool pSemLimite = false)
     {
@@ -484,23 +519,30 @@ private:
                 const std::unique_ptr<zip::ZipEntryReader> entrada = m_leitor.openEntry(atual);
                 TDataSetFileReader arquivo([&entrada](char *pDados, qint64 pMax) { return entrada->read(pDados, pMax); },
                                            QStringLiteral("cds") + QFileInfo(atual).completeBaseName(), entrada->size());
-                TParteTabela parte;
-                parte.tabela = i;
+                TParteTabela parte = novaParte(i, 0);
                 parte.inicio = true;
                 parte.campos = arquivo.fields();
                 qint64 lidas = 0;
-                std::vector<FbValue> linha;
+                // Each row read into a row of a part given back, when there is one.
+                const auto proximaLinha = [&] {
+                    std::vector<FbValue> linha;
+                    if (!m_sobras.empty()) {
+                        linha = std::move(m_sobras.back());
+                        m_sobras.pop_back();
+                    }
+                    return linha;
+                };
+                std::vector<FbValue> linha = proximaLinha();
                 while (arquivo.next(linha)) {
                     parte.linhas.push_back(std::move(linha));
-                    linha = {};
+                    linha = proximaLinha();
                     ++lidas;
                     if (parte.linhas.size() >= kLinhasParte) {
                         poe(std::move(parte));
-                        parte = TParteTabela();
-                        parte.tabela = i;
-                        parte.base = lidas;
+                        parte = novaParte(i, lidas);
                     }
                 }
+                m_sobras.push_back(std::move(linha));
                 parte.fim = true;
                 poe(std::move(parte));
             }
@@ -525,29 +567,32 @@ private:
     std::mutex m_mx;
     std::condition_variable m_cv;
     std::deque<TParteTabela> m_fila;
+    //! Parts given back, at most kPartesLivres.
+    std::vector<TParteTabela> m_livres;
+    //! The reading thread's rows of parts given back, to be read into again.
+    std::vector<std::vector<FbValue>> m_sobras;
     bool m_parar = false;
     bool m_terminou = false;
     std::thread m_trabalho;
 };
 
-//! The rows of one layout table written one by one through a prepared, bound INSERT: every
-//! column of the table by name from the archive's fields, T000_MOVIMENTO the restored period's.
-//! A column the archive lacks fails the table at its first row.
-//! One row a statement: inside an EXECUTE BLOCK of many rows the engine spends about a third
-//! more CPU on each row than through the plain prepared INSERT, and a restore is nearly all the
-//! engine's work. Each value goes from the archive's row straight into the statement's
-//! parameter, copied once.
+//! The rows of one layout table written one by one: every column of the table by name from the
+//! archive's fields, T000_MOVIMENTO the restored period's. A column the archive lacks fails the
+//! table at its first row.
+//! The rows go to one looping store request of the table (FbStoreLoop), each as a message: run
+//! as one prepared INSERT a row, a fifth of each row's instructions went to the engine starting
+//! the statement and reading its parameters' descriptions one by one, and a restore is nearly all
+//! the engine's work (inside an EXECUTE BLOCK of many rows it spent about a third more on each
+//! row). Each value goes from the archive's row straight into the request's parameter, copied once.
 class TInsercaoTabela
 {
 public:
     TInsercaoTabela(FbTransaction &tr, const QString &pTabela, const std::vector<TFieldDef> &pCampos, int pMovimento) : m_tr(tr)
     {
         const QStringList colunas = colunasDe(tr, pTabela);
-        QStringList marcas;
         for (int j = 0; j < colunas.size(); ++j) {
             const QString &c = colunas[j];
             checkSqlIdentifier(c);
-            marcas << QStringLiteral("?");
             int origem = -1;
             if (c == QLatin1String("T000_MOVIMENTO"))
                 origem = kMovimento;
@@ -563,17 +608,16 @@ public:
             else if (c == QLatin1String("T814_IND_AP"))
                 m_indicador = j;
         }
-        m_insercao = std::make_unique<FbStatement>(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                            .arg(checkSqlIdentifier(pTabela), colunas.join(QLatin1Char(',')),
-                                                                 marcas.join(QLatin1Char(','))));
+        m_gravacao = std::make_unique<FbStoreLoop>(tr, pTabela, colunas);
+        FbStatement &parametros = m_gravacao->parameters();
         // The period's number is the same at every row.
         for (size_t j = 0; j < m_origem.size(); ++j)
             if (m_origem[j] == kMovimento)
-                m_insercao->setParameter(int(j), FbValue(pMovimento));
+                parametros.setParameter(int(j), FbValue(pMovimento));
         // The key columns whose greatest value the counters take afterwards.
         for (int j = 0; j < colunas.size(); ++j)
             if (colunas[j] == QLatin1String("T001_SEQUENCIAL") || colunas[j].startsWith(QLatin1String("T002_")))
-                m_chaves.push_back({j, colunas[j].toUpper(), m_insercao->parameterIsWholeNumber(j)});
+                m_chaves.push_back({j, colunas[j].toUpper(), parametros.parameterIsWholeNumber(j)});
     }
 
     //! Writes row pIndice of the table.
@@ -582,20 +626,21 @@ public:
         if (!m_faltando.isEmpty())
             throw TavirError(QStringLiteral("A coluna %1 não está na cópia de segurança.").arg(m_faltando));
         static const FbValue nulo;
+        FbStatement &parametros = m_gravacao->parameters();
         for (size_t j = 0; j < m_origem.size(); ++j) {
             const int o = m_origem[j];
             if (o == kMovimento)
                 continue;
             const FbValue &v = o >= 0 && o < int(pLinha.size()) ? pLinha[size_t(o)] : nulo;
             if (int(j) == m_unidade && !v.isNull() && v.toText().trimmed().isEmpty())
-                m_insercao->setParameter(int(j), FbValue(QStringLiteral("0")));
+                parametros.setParameter(int(j), FbValue(QStringLiteral("0")));
             else if (int(j) == m_indicador && !v.isNull() && v.toText() == QLatin1String("-1"))
-                m_insercao->setParameter(int(j), FbValue(1));
+                parametros.setParameter(int(j), FbValue(1));
             else
-                m_insercao->setParameter(int(j), v);
+                parametros.setParameter(int(j), v);
         }
         try {
-            m_insercao->execute(m_tr);
+            m_gravacao->store(m_tr);
         } catch (const EDatabaseError &) {
             m_linhaRecusada = pIndice;
             throw;
@@ -624,6 +669,8 @@ public:
                 c->second = std::max(*c->second, k.maior);
         }
     }
+    //! Ends the table's rows: the store request leaves its loop.
+    void conclui() { m_gravacao->finish(); }
     //! The row the engine refused (negative: none).
     qint64 linhaRecusada() const noexcept { return m_linhaRecusada; }
 
@@ -633,7 +680,7 @@ private:
     std::vector<int> m_origem;
     QString m_faltando;
     int m_unidade = -1, m_indicador = -1;
-    std::unique_ptr<FbStatement> m_insercao;
+    std::unique_ptr<FbStoreLoop> m_gravacao;
     qint64 m_linhaRecusada = -1;
     struct TChave
     {
@@ -1602,6 +1649,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 TParteTabela parte, anterior;
                 bool fimDaTabela = noFluxo < 0;
                 const auto proximaParte = [&] {
+                    // The part before the one kept for the log goes back to the reader.
+                    leitura->devolve(std::move(anterior));
                     anterior = std::move(parte);
                     while (!leitura->proxima(parte, 20))
                         cede();
@@ -1648,8 +1697,10 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                                 break;
                             proximaParte();
                         }
-                    if (insercao)
+                    if (insercao) {
+                        insercao->conclui();
                         insercao->maioresChaves(maiores[e.Tabela.toUpper()]);
+                    }
                 } catch (const zip::EZipError &) {
                     throw;
                 } catch (const ETrabalhoInterrompido &) {
@@ -1675,6 +1726,10 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     insercao.reset();
                     while (noFluxo >= 0 && !fimDaTabela)
                         proximaParte();
+                }
+                if (leitura) {
+                    leitura->devolve(std::move(anterior));
+                    leitura->devolve(std::move(parte));
                 }
             }
             if (falhouTabela)

@@ -1296,6 +1296,62 @@ TEST_F(Restauracao, UmArquivoDeEntradasSimplesRestauraAsMesmasLinhas)
     }
 }
 
+// Every row of every layout table comes back as it was, column by column, whatever the value:
+// nulls, the greatest and least numbers of each kind, dates at both ends and Latin-1 text (the
+// BLOBs and the other kinds the store request takes are in the firebird tests).
+TEST_F(Restauracao, CadaLinhaDoLeiauteVoltaComoEraEmCadaColuna)
+{
+    TDM &dm = origem->dm();
+    origem->escreveNotas(movimento, 3);
+    const Valores m{{"M", movimento}};
+    executa(dm, s("update T370_LANCNF set T370_COD_PART = :T, T370_VL_CONT = 9999999999999999.99, T370_VL_ICMS = -9999999999999999.99, "
+                  "T370_NUM_DOC = 2147483647, T370_IND_OPER = -32768, T370_DT_EMIS = '0001-01-01', T370_DT_DOC = '9999-12-31', "
+                  "T370_COD_MOD = null, T370_VL_ICMS_ST = null where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900000"),
+            {{"M", movimento}, {"T", FbValue(s("ÁÉÍÓÚ áéíóú çÇ ãõ ñÑ ª º § ÿ ¼ ½"))}});
+    executa(dm, s("update T371_LANCNFVALORPARCIAL set T371_VL_CONT_P = 0.01, T371_VL_BC_ICMS_P = -0.01, T371_VL_ICMS_P = null "
+                  "where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900001"),
+            m);
+    executa(dm, s("update T101_IDENTIFICACAO set T101_CP = 9223372036854775807 where T000_MOVIMENTO = :M"), m);
+    const QString pasta = tempDir() + s("/extremos");
+    QDir().mkpath(pasta);
+    QString nome, msg;
+    ASSERT_TRUE(copiaOrigem->CriarCopia(movimento, s("032015"), pasta, nome, msg, true)) << msg.toStdString();
+    ASSERT_EQ(restaura(nome + s(".bkp"), &msg), 0) << msg.toStdString();
+    const int novo = copia->CodMovimentoNovo;
+
+    // The columns the restore rewrites on purpose are compared by the test of the new keys.
+    const QStringList reescritas{s("T000_MOVIMENTO"), s("T829_UNID"), s("T814_IND_AP")};
+    int comLinhas = 0;
+    qsizetype linhas = 0;
+    for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
+        SCOPED_TRACE(t.name.toStdString());
+        QStringList colunas = consulta(dm, s("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = :T "
+                                             "order by rdb$field_position"),
+                                       {{"T", t.name.toUpper()}});
+        for (const QString &r : reescritas)
+            colunas.removeAll(r);
+        ASSERT_FALSE(colunas.isEmpty());
+        const QString sql = s("select %1 from %2 where T000_MOVIMENTO = :M").arg(colunas.join(s(", ")), t.name);
+        QStringList antes = consulta(dm, sql, m), depois = noDestino(sql, {{"M", novo}});
+        antes.sort();
+        depois.sort();
+        EXPECT_EQ(depois, antes);
+        if (!antes.isEmpty())
+            ++comLinhas;
+        linhas += antes.size();
+    }
+    EXPECT_GT(comLinhas, 10);
+    EXPECT_GT(linhas, 20);
+    EXPECT_EQ(noDestino(s("select T370_COD_PART, T370_VL_CONT, T370_VL_ICMS, T370_NUM_DOC, T370_IND_OPER, T370_DT_EMIS, T370_DT_DOC, "
+                          "coalesce(T370_COD_MOD, 'nulo') from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900000"),
+                        {{"M", novo}}),
+              QStringList{s("ÁÉÍÓÚ áéíóú çÇ ãõ ñÑ ª º § ÿ ¼ ½|9999999999999999.99|-9999999999999999.99|2147483647|-32768|0001-01-01|"
+                            "9999-12-31|nulo")});
+    EXPECT_EQ(noDestino(s("select T101_CP from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", novo}}),
+              QStringList{s("9223372036854775807")});
+    EXPECT_TRUE(checksumsConferem(destino->dm(), novo));
+}
+
 // The entry cap bounds each table, not the archive: the tables are not held in memory together,
 // so an archive holding more than one entry may is restored.
 TEST_F(Restauracao, OTetoDaEntradaNaoLimitaOArquivoInteiro)

@@ -5,11 +5,13 @@
 
 #include "platform/crc/crc32.h"
 #include "platform/errors/errors.h"
+#include "platform/text/no_lugar.h"
 
 #include <QDataStream>
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -516,6 +518,41 @@ T bigEndian(const char *p)
 
 constexpr qint64 kReadChunk = 1 << 16;
 
+// Room a text value is given when it gets a storage of its own, so that the longer texts of the
+// rows after it still fit.
+constexpr qsizetype kTextRoom = 32;
+
+// The UTF-8 bytes into the text value `v`, in the storage it has when it has one of its own with
+// room (a reader walking many rows then allocates nothing for them), as QString::fromUtf8 reads
+// them: ASCII and two-byte sequences here, anything else through it.
+void assignUtf8(FbValue &v, const char *p, qsizetype n)
+{
+    QString *t = v.mutableText();
+    if (!t || !text::cabeNoLugar(*t, n)) {
+        QString novo;
+        novo.reserve(std::max(n, kTextRoom));
+        v = FbValue(novo);
+        t = v.mutableText();
+    }
+    char16_t *d = text::redimensionaNoLugar(*t, n);
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    qsizetype k = 0;
+    for (qsizetype j = 0; j < n;) {
+        const unsigned char c = u[j];
+        if (c < 0x80) {
+            d[k++] = char16_t(c);
+            ++j;
+        } else if (c >= 0xC2 && c <= 0xDF && j + 1 < n && (u[j + 1] & 0xC0) == 0x80) {
+            d[k++] = char16_t(((c & 0x1F) << 6) | (u[j + 1] & 0x3F));
+            j += 2;
+        } else {
+            *t = QString::fromUtf8(p, n);
+            return;
+        }
+    }
+    text::redimensionaNoLugar(*t, k);
+}
+
 } // namespace
 
 TDataSetFileReader::TDataSetFileReader(Source source, QString name, qint64 size)
@@ -706,7 +743,7 @@ bool TDataSetFileReader::next(std::vector<FbValue> &row)
             const quint32 size = bigEndian<quint32>(m_buffer.constData() + m_pos);
             consume(4);
             need(qint64(size));
-            row[i] = FbValue(QString::fromUtf8(m_buffer.constData() + m_pos, qsizetype(size)));
+            assignUtf8(row[i], m_buffer.constData() + m_pos, qsizetype(size));
             consume(qint64(size));
             break;
         }

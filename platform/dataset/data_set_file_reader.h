@@ -35,6 +35,8 @@ public:
 
     //! Puts the next row into `row`, one value per field; false after the last one, once the
     //! checksum and the end of the file were checked. Raises EInOutError for a damaged file.
+    //! A text goes into the storage of the text `row` holds at its place when that is its own
+    //! with room: a row given again allocates nothing for its texts.
     bool next(std::vector<FbValue> &row);
 
 private:

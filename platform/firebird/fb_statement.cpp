@@ -690,7 +690,7 @@ void FbStatement::bind(FbTransaction &tr)
         // Texts are encoded once, for the choice of type and for the message alike, into the
         // storage the parameter's text of the row before used.
         if (t == FbValue::Type::Text)
-            encodeWin1252(v.toText(), m_encoded[i]);
+            encodeWin1252(*v.constText(), m_encoded[i]);
         else if (t == FbValue::Type::Bytes)
             m_encoded[i] = v.toBytes();
         else if (!m_encoded[i].isEmpty())
@@ -826,6 +826,18 @@ void FbStatement::execute(FbTransaction &tr)
                         m_hasOutput ? m_returned.m_meta : nullptr,
                         m_hasOutput ? m_returned.m_buffer.data() : nullptr);
     });
+}
+
+FbStatement::Message FbStatement::bindMessage(FbTransaction &tr)
+{
+    if (tr.session() != m_session)
+        throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("bind: %1").arg(m_sql));
+    requireAttachment(*m_session);
+    requireTransaction(*tr.state());
+    if (m_values.empty())
+        throw EDatabaseError(QStringLiteral("O comando não tem parâmetros."), QStringLiteral("bind: %1").arg(m_sql));
+    bind(tr);
+    return {m_inMeta, m_inBuffer.data(), unsigned(m_inBuffer.size())};
 }
 
 qint64 FbStatement::rowsAffected()

@@ -209,6 +209,18 @@ public:
     //! The output of the last execute() of a statement that returns values.
     const FbRow &returned() const noexcept { return m_returned; }
 
+    //! The input message execute() would send, with the values set bound as it binds them (a
+    //! BLOB written in tr): its description and bytes, both valid until the next bind; the
+    //! description stays the same object while the values keep their types. For a request that
+    //! takes this statement's parameters as its message (FbStoreLoop).
+    struct Message
+    {
+        Firebird::IMessageMetadata *metadata = nullptr;
+        const unsigned char *data = nullptr;
+        unsigned length = 0;
+    };
+    Message bindMessage(FbTransaction &tr);
+
     //! The engine's statement, for code that talks to the engine directly.
     Firebird::IStatement *handle() const noexcept { return m_stmt; }
 

@@ -81,6 +81,8 @@ public:
     bool isNull() const noexcept { return type() == Type::Null; }
     //! The text held, to be written in place; null when the value is not a text.
     QString *mutableText() noexcept { return std::get_if<QString>(&m_value); }
+    //! The text held, read in place; null when the value is not a text.
+    const QString *constText() const noexcept { return std::get_if<QString>(&m_value); }
 
     //! Integers, exact decimals (rounded half away from zero), Booleans (1/0) and integral texts;
     //! raises EConvertError for anything else and for null.

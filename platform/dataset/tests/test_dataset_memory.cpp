@@ -1033,6 +1033,67 @@ TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
     EXPECT_THROW(target.LoadFromFile(test::tempDir() + QStringLiteral("/nao_existe.tds")), EInOutError);
 }
 
+// A source of pBytes from pPos on, at most pPedaco bytes a call.
+TDataSetFileReader::Source fonteDe(const QByteArray &pBytes, qsizetype &pPos, qint64 pPedaco)
+{
+    return [&pBytes, &pPos, pPedaco](char *data, qint64 max) {
+        const qint64 n = qMin<qint64>(qMin(max, pPedaco), pBytes.size() - pPos);
+        std::memcpy(data, pBytes.constData() + pPos, size_t(n));
+        pPos += qsizetype(n);
+        return n;
+    };
+}
+
+// Reads every row of r into one row, comparing each value with the row of ds it stands for, from
+// ds's first; the rows read.
+int confereLinhas(TDataSetFileReader &r, TClientDataSet &ds)
+{
+    std::vector<FbValue> linha;
+    ds.First();
+    int linhas = 0;
+    while (r.next(linha)) {
+        EXPECT_FALSE(ds.Eof());
+        if (ds.Eof())
+            break;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const FbValue a = ds.Fields(i).Value();
+            EXPECT_EQ(a.type(), linha[size_t(i)].type()) << linhas << "/" << i;
+            EXPECT_TRUE(a == linha[size_t(i)]) << linhas << "/" << i << ": " << linha[size_t(i)].toText().toStdString();
+        }
+        ds.Next();
+        ++linhas;
+    }
+    return linhas;
+}
+
+// Texts read one after another into the same row, each in the storage the one before left when
+// it fits: every text comes back as written, whatever its characters (one to four bytes of UTF-8)
+// and whatever was there before it, longer or shorter.
+TEST(DataSetFile, TextsReadIntoTheSameRowComeBackAsWritten)
+{
+    const QStringList textos = {QString(),
+                                QStringLiteral("abc"),
+                                QStringLiteral("ção"),
+                                QStringLiteral("€uro ‰"),
+                                QStringLiteral("😀x"),
+                                QStringLiteral("aé€😀z"),
+                                QString(100, u'a'),
+                                QStringLiteral("ÿ"),
+                                QStringLiteral("ÁÉÍÓÚ áéíóú ª º § ¼"),
+                                QString(300, u'é'),
+                                QStringLiteral("x")};
+    TClientDataSet ds(QStringLiteral("cdsTextos"));
+    preencheTodosOsTipos(ds, int(textos.size()) * 2, [&](int i) { return textos[i % textos.size()]; });
+    QBuffer inteiro;
+    inteiro.open(QIODevice::WriteOnly);
+    ds.SaveToStream(inteiro);
+    const QByteArray bytes = inteiro.data();
+    qsizetype pos = 0;
+    TDataSetFileReader r(fonteDe(bytes, pos, bytes.size()), QStringLiteral("cdsTextos"), bytes.size());
+    EXPECT_EQ(confereLinhas(r, ds), int(textos.size()) * 2);
+    EXPECT_EQ(pos, bytes.size());
+}
+
 // Read row by row from a source that gives a few bytes at a time, a file gives the fields and
 // the rows a load gives, whatever the size of the chunks and whether its size is known.
 TEST(DataSetFile, ReadRowByRowInChunksGivesWhatALoadGives)
@@ -1047,14 +1108,7 @@ TEST(DataSetFile, ReadRowByRowInChunksGivesWhatALoadGives)
         for (const bool comTamanho : {false, true}) {
             SCOPED_TRACE(std::to_string(pedaco) + (comTamanho ? " com tamanho" : " sem tamanho"));
             qsizetype pos = 0;
-            TDataSetFileReader r(
-                [&](char *data, qint64 max) {
-                    const qint64 n = qMin<qint64>(qMin(max, pedaco), bytes.size() - pos);
-                    std::memcpy(data, bytes.constData() + pos, size_t(n));
-                    pos += qsizetype(n);
-                    return n;
-                },
-                QStringLiteral("cdsTipos"), comTamanho ? bytes.size() : -1);
+            TDataSetFileReader r(fonteDe(bytes, pos, pedaco), QStringLiteral("cdsTipos"), comTamanho ? bytes.size() : -1);
             ASSERT_EQ(r.fields().size(), size_t(ds.FieldCount()));
             for (int i = 0; i < ds.FieldCount(); ++i) {
                 EXPECT_EQ(r.fields()[size_t(i)].Name, ds.Fields(i).FieldName());
@@ -1063,22 +1117,10 @@ TEST(DataSetFile, ReadRowByRowInChunksGivesWhatALoadGives)
                 EXPECT_EQ(r.fields()[size_t(i)].Required, ds.Fields(i).Required());
             }
             EXPECT_EQ(r.rowCount(), 400u);
-            std::vector<FbValue> linha;
-            ds.First();
-            int linhas = 0;
-            while (r.next(linha)) {
-                ASSERT_FALSE(ds.Eof());
-                for (int i = 0; i < ds.FieldCount(); ++i) {
-                    const FbValue a = ds.Fields(i).Value();
-                    EXPECT_EQ(a.type(), linha[size_t(i)].type()) << i;
-                    EXPECT_TRUE(a == linha[size_t(i)]) << linhas << "/" << i;
-                }
-                ds.Next();
-                ++linhas;
-            }
-            EXPECT_EQ(linhas, 400);
+            EXPECT_EQ(confereLinhas(r, ds), 400);
             EXPECT_EQ(pos, bytes.size());
-            EXPECT_FALSE(r.next(linha));
+            std::vector<FbValue> depois;
+            EXPECT_FALSE(r.next(depois));
         }
     }
 }
@@ -1130,14 +1172,7 @@ TEST(DataSetFile, ReadRowByRowRefusesWhatALoadRefuses)
             qsizetype pos = 0;
             const QByteArray &b = c.bytes;
             try {
-                TDataSetFileReader r(
-                    [&](char *data, qint64 max) {
-                        const qint64 n = qMin<qint64>(qMin<qint64>(max, 3), b.size() - pos);
-                        std::memcpy(data, b.constData() + pos, size_t(n));
-                        pos += qsizetype(n);
-                        return n;
-                    },
-                    QStringLiteral("cdsY"), comTamanho ? b.size() : -1);
+                TDataSetFileReader r(fonteDe(b, pos, 3), QStringLiteral("cdsY"), comTamanho ? b.size() : -1);
                 std::vector<FbValue> linha;
                 while (r.next(linha)) {
                 }

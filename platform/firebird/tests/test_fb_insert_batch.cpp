@@ -1,4 +1,5 @@
 #include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/tests/banco_teste_fb.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
@@ -18,16 +19,12 @@ const QStringList kColunas = {QStringLiteral("ID"),  QStringLiteral("TEXTO"), QS
                               QStringLiteral("DIA"), QStringLiteral("TAXA"),  QStringLiteral("QTD"),  QStringLiteral("NOTA"),
                               QStringLiteral("MOMENTO")};
 
-class FbInsertBatchTest : public ::testing::Test
+class FbInsertBatchTest : public test::BancoFirebirdTeste
 {
 protected:
     void SetUp() override
     {
-        params.database = test::tempDir() + QStringLiteral("/lote_%1.fdb")
-                                                .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(params);
-        db.attach(params);
+        criaBanco(QStringLiteral("lote"));
         for (const char *t : {"LOTE", "DIRETO"})
             db.executeImmediate(QStringLiteral("create table %1 (ID integer not null primary key, TEXTO varchar(10), "
                                                "FIXO char(3), VALOR numeric(15,2), DIA date, TAXA double precision, "
@@ -38,35 +35,12 @@ protected:
     }
 
     // Every row of a table as text, in key order.
-    QStringList linhas(FbTransaction &tr, const QString &tabela)
-    {
-        FbStatement s(tr, QStringLiteral("select %1 from %2 order by ID").arg(kColunas.join(QLatin1Char(',')), tabela));
-        FbResultSet rs = s.openCursor(tr);
-        QStringList out;
-        while (rs.next()) {
-            QStringList l;
-            for (int c = 0; c < rs.columnCount(); ++c)
-                l << (rs.isNull(c) ? QStringLiteral("<null>") : rs.value(c).toText());
-            out << l.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-
-    int conta(FbTransaction &tr, const QString &tabela)
-    {
-        FbStatement s(tr, QStringLiteral("select count(*) from %1").arg(tabela));
-        FbResultSet rs = s.openCursor(tr);
-        rs.next();
-        return rs.asInteger(0);
-    }
+    static QStringList linhas(FbTransaction &tr, const QString &tabela) { return linhasDe(tr, tabela, kColunas); }
 
     static std::vector<FbValue> linha(int id, FbValue texto = FbValue(QStringLiteral("x")))
     {
         return {FbValue(id), texto, FbValue(), FbValue(), FbValue(), FbValue(), FbValue(), FbValue(), FbValue()};
     }
-
-    FbConnectParams params;
-    FbAttachment db;
 };
 
 } // namespace
