@@ -445,6 +445,21 @@ long double TrtCampo::numeroDoValorNoModo(int pModo) const
     return numeroDoValorLido(pModo);
 }
 
+bool TrtCampo::NumeroSemFalha() const
+{
+    // A value once read as a number is one in every mode: only the rounding of its decimals moves.
+    if (m_modoNumeroDoValor != kSemNumeroDoValor)
+        return true;
+    if (!m_temBytes || m_tamBytes < 1 || m_tamBytes > 8)
+        return false;
+    // The place of the first byte that ends the number, as numeroDaPalavraNova finds it.
+    int posicao = 0;
+    bool qualquerModo = false;
+    internal::numero::leituraCurta(palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
+                                   m_tamBytes, posicao, qualquerModo);
+    return posicao == 0;
+}
+
 long double TrtCampo::numeroDaPalavraNova(quint64 pPalavra, int pModo) const
 {
     int posicao = 0;

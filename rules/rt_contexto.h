@@ -164,6 +164,10 @@ public:
     {
         return m_modoNumeroDoValor == pModo || m_modoNumeroDoValor == kNumeroEmTodoModo;
     }
+    //! NumeroDoValor() surely reads the current value without raising: it was read already, or
+    //! it is 1 to 8 bytes read from a file that spell a number, told from the bytes alone without
+    //! the number being read (so nothing is kept). False says nothing: NumeroDoValor tells.
+    bool NumeroSemFalha() const;
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.

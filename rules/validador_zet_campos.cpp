@@ -986,7 +986,10 @@ bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
         // Empty or not, told from the bytes of a value read from a file without decoding them.
         if (!numero || (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty()))
             continue;
-        // A text already read as a number is one; otherwise it is read now, as the nodes would.
+        // A text already read as a number is one, and so are the few bytes that spell one, seen
+        // without reading the number; otherwise it is read now, as the nodes would.
+        if (rt->NumeroSemFalha())
+            continue;
         if (pModo == kModoNaoLido)
             pModo = modoFenvAtual();
         if (!rt->NumeroLidoNoModo(pModo)) {
