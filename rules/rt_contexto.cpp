@@ -445,11 +445,8 @@ long double TrtCampo::numeroDoValorNoModo(int pModo) const
     return numeroDoValorLido(pModo);
 }
 
-bool TrtCampo::NumeroSemFalha() const
+bool TrtCampo::bytesSaoNumero() const
 {
-    // A value once read as a number is one in every mode: only the rounding of its decimals moves.
-    if (m_modoNumeroDoValor != kSemNumeroDoValor)
-        return true;
     if (!m_temBytes || m_tamBytes < 1 || m_tamBytes > 8)
         return false;
     // The place of the first byte that ends the number, as numeroDaPalavraNova finds it.

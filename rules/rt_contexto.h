@@ -167,7 +167,11 @@ public:
     //! NumeroDoValor() surely reads the current value without raising: it was read already, or
     //! it is 1 to 8 bytes read from a file that spell a number, told from the bytes alone without
     //! the number being read (so nothing is kept). False says nothing: NumeroDoValor tells.
-    bool NumeroSemFalha() const;
+    bool NumeroSemFalha() const
+    {
+        // A value once read as a number is one in every mode: only the rounding of its decimals moves.
+        return m_modoNumeroDoValor != kSemNumeroDoValor || bytesSaoNumero();
+    }
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.
@@ -286,6 +290,8 @@ private:
     char *bytesComCapacidade(qsizetype pTam);
     //! NumeroDoValor of a value not yet read in the mode pModo, the current one.
     long double numeroDoValorNoModo(int pModo) const;
+    //! NumeroSemFalha of a value not read yet: 1 to 8 bytes from a file that spell a number.
+    bool bytesSaoNumero() const;
     //! numeroDoValorNoModo of 1 to 8 bytes given as palavraCurta, not those of the last reading.
     [[gnu::noinline]] long double numeroDaPalavraNova(quint64 pPalavra, int pModo) const;
     //! numeroDoValorNoModo of any other value, out of line.

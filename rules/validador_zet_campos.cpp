@@ -578,6 +578,30 @@ namespace {
     return pTamanho >= pVerificacao.tamanhoMinimo && pTamanho <= pVerificacao.tamanhoMaximo;
 }
 
+// semCritica of a value that was not read from a file (a text the program gave: the record's id on
+// every line, and few others), out of the loop over the fields.
+[[gnu::noinline]] bool textoSemCritica(const VerificacaoCampo &pVerificacao, const TrtCampo *rt, bool pLeituraCapsula,
+                                       bool pSoFormato)
+{
+    const QString &valor = rt->Valor();
+    // The checks of the value alone let it through again: only the reference may say otherwise.
+    if (!pVerificacao.textoAprovado.isEmpty() && mesmoTexto(valor, pVerificacao.textoAprovado))
+        return pSoFormato || !pVerificacao.temReferencia || rt->valorNaTabRef();
+    if (!formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
+        return false;
+    if (pSoFormato)
+        return true;
+    if (!rt->ValorPadraoIsNull() && !constaNosItens(pVerificacao, valor))
+        return false;
+    if (!tamanhoValido(pVerificacao, valor.size()))
+        return false;
+    // Passed under the strictest flags, so under any. A storage the field alone holds may be
+    // written in place: it is not kept, which would make the next write take another one.
+    if (!pLeituraCapsula && !valor.isEmpty() && !valor.isDetached())
+        pVerificacao.textoAprovado = valor;
+    return !pVerificacao.temReferencia || rt->valorNaTabRef();
+}
+
 // True when validarEstruturaCampo would find nothing to say of the field; false when it must run
 // to tell (and write the critiques).
 [[gnu::always_inline]] inline bool semCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
@@ -588,30 +612,20 @@ namespace {
         return true;
     if (rt->IsNull())
         return !pVerificacao.obrigatorio;
-    if (rt->TemBytesDoValor()) {
-        // Read from the bytes the text is (or would be) decoded from, one byte per character; only
-        // a value with a bar in a list of values is searched in the list's text.
-        const QByteArrayView b = rt->BytesDoValor();
-        if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
-            return false;
-        if (pSoFormato)
-            return true;
-        if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
-            (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
-            return false;
-        if (!tamanhoValido(pVerificacao, b.size()))
-            return false;
-    } else {
-        const QString &valor = rt->Valor();
-        if (!formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
-            return false;
-        if (pSoFormato)
-            return true;
-        if (!rt->ValorPadraoIsNull() && !constaNosItens(pVerificacao, valor))
-            return false;
-        if (!tamanhoValido(pVerificacao, valor.size()))
-            return false;
-    }
+    if (!rt->TemBytesDoValor()) [[unlikely]]
+        return textoSemCritica(pVerificacao, rt, pLeituraCapsula, pSoFormato);
+    // Read from the bytes the text is (or would be) decoded from, one byte per character; only a
+    // value with a bar in a list of values is searched in the list's text.
+    const QByteArrayView b = rt->BytesDoValor();
+    if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
+        return false;
+    if (pSoFormato)
+        return true;
+    if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
+        (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
+        return false;
+    if (!tamanhoValido(pVerificacao, b.size()))
+        return false;
     return !pVerificacao.temReferencia || rt->valorNaTabRef();
 }
 

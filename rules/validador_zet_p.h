@@ -68,6 +68,10 @@ struct VerificacaoCampo
         qsizetype tamanho = 0;
     };
     std::vector<ItemCurto> itensCurtosBytes;
+    //! The last text (not read from a file) the presence, format, list and size checks all let
+    //! through, kept only when its storage was already shared or static: a value still holding
+    //! that very storage is that text, and passes them again (the record's id on every line).
+    mutable QString textoAprovado;
 };
 
 //! "|" + pValor + "|" occurs in the list the check was prepared from.

@@ -669,6 +669,47 @@ TEST(FormatoCampo, CampoSemCriticaPelosBytesComoPeloTexto)
                 }
 }
 
+TEST(FormatoCampo, TextoJaAprovadoSoPassaDeNovoSeForOMesmoTextoVistoSobAsChecagensCompletas)
+{
+    // A text given to the field (the record's id on every line) that passed every check passes
+    // again while the field holds that very text; any other text is checked anew, and a text that
+    // passed only the format (capsule reading, automatic calculations) is not taken as passed.
+    TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s("|SP|RJ|\x01|"), QString(), s("XX"),
+                    true, QLatin1Char('C'), 2, 0, 2, QString());
+    TrtCampo rt(nullptr, &campo);
+    const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+    struct Passo
+    {
+        const char *texto;
+        bool capsula, soFormato, esperado;
+    };
+    const Passo passos[] = {
+        {"SP", false, false, true},  {"SP", false, false, true},  {"SP", true, true, true},
+        {"MG", false, false, false}, {"MG", false, true, true},   {"MG", false, false, false},
+        {"SP", false, false, true},  {"S", false, false, false},  {"SPX", false, false, false},
+        {"\x01", true, true, true},  {"\x01", false, true, false}, {"\x01", false, false, false},
+        {"RJ", false, true, true},   {"RJ", false, false, true},  {"RJ", false, false, true},
+    };
+    // Each text held elsewhere too, as the layout holds the record's id.
+    std::vector<QString> textos;
+    for (const Passo &p : passos) {
+        textos.push_back(text::fromWin1252(QByteArray(p.texto)));
+        rt.setValor(textos.back());
+        SCOPED_TRACE(std::string(p.texto) + (p.capsula ? " cápsula" : "") + (p.soFormato ? " só formato" : ""));
+        ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), p.esperado);
+        ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), p.esperado) << "again";
+        ASSERT_EQ(semCriticaPeloTexto(campo, rt.Valor(), p.capsula, p.soFormato), p.esperado);
+    }
+    // A text the field alone holds stays its own after the check: its next write may reuse it.
+    QString proprio = s("R");
+    proprio += QLatin1Char('J');
+    rt.setValor(proprio);
+    proprio = QString();
+    ASSERT_TRUE(rt.Valor().isDetached());
+    EXPECT_TRUE(internal::campoSemCritica(verificacao, false, false));
+    EXPECT_TRUE(rt.Valor().isDetached());
+}
+
 TEST(FormatoCampo, ChecagensDaEstruturaDeixamOTextoPorDecodificar)
 {
     // The fields of a line that only go through the structure checks keep their texts undecoded.
