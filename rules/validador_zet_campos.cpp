@@ -988,17 +988,15 @@ namespace {
 constexpr int kModoNaoLido = -2; // not a rounding mode
 
 // Whether the expressions of an accumulator nothing reads can be left unrun on this line: made of
-// nodes that cannot fail, their fields exist and those read as numbers hold one (or nothing).
+// nodes that cannot fail, their fields exist (told when the run prepared) and those read as
+// numbers hold one (or nothing).
 bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
 {
     if (!pNaoLido.SemFalha)
         return false;
-    for (const auto &[campo, numero] : pNaoLido.Campos) {
-        const TrtCampo *rt = campo->RefCampoRunTime;
-        if (!rt)
-            return false;
+    for (const TrtCampo *rt : pNaoLido.Numeros) {
         // Empty or not, told from the bytes of a value read from a file without decoding them.
-        if (!numero || (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty()))
+        if (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty())
             continue;
         // A text already read as a number is one, and so are the few bytes that spell one, seen
         // without reading the number; otherwise it is read now, as the nodes would.
