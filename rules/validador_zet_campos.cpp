@@ -472,6 +472,7 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     v.tipoFormato = pCampo.TipoFormato().unicode();
     v.obrigatorio = pCampo.Obrigatorio;
     v.temReferencia = !pCampo.Referencia.isEmpty();
+    v.soFormatoETamanho = v.rt && v.rt->ValorPadraoIsNull() && !v.temReferencia;
     // As formatoNumericoValido: a comma only with decimals; with a mask of decimals, a number other
     // than "0" has one decimal for a mask of one, otherwise two up to the mask's decimals.
     const int decimalFormato = pCampo.DecimalFormato();
@@ -619,6 +620,9 @@ namespace {
     const QByteArrayView b = rt->BytesDoValor();
     if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
         return false;
+    // Most fields: the size is all that is left.
+    if (pVerificacao.soFormatoETamanho)
+        return pSoFormato || tamanhoValido(pVerificacao, b.size());
     if (pSoFormato)
         return true;
     if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&

@@ -44,6 +44,9 @@ struct VerificacaoCampo
     char16_t tipoFormato = 0;
     bool obrigatorio = false;
     bool temReferencia = false;
+    //! Neither a list of values nor a reference: a value read from a file is told by its format
+    //! and size alone.
+    bool soFormatoETamanho = false;
     //! The numeric format lets through a number without a comma (besides "0", always let through).
     bool inteiroValido = true;
     //! The decimals, after the comma, of the numbers the numeric format lets through: none when
