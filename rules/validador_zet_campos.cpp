@@ -618,9 +618,27 @@ namespace {
     // Read from the bytes the text is (or would be) decoded from, one byte per character; only a
     // value with a bar in a list of values is searched in the list's text.
     const QByteArrayView b = rt->BytesDoValor();
+    // Most fields: the format and the size are all there is to tell. A column often holds the
+    // same few bytes line after line: those that passed both under the strictest flags pass again.
+    if (pVerificacao.soFormatoETamanho && b.size() >= 1 && b.size() <= 8) {
+        const qsizetype n = b.size();
+        const quint64 w = palavraCurta(bytes(b), n);
+        if (w == pVerificacao.palavraAprovada && n == pVerificacao.tamanhoAprovado)
+            return true;
+        if (!formatoPreparadoValido(pVerificacao, bytes(b), n, pLeituraCapsula))
+            return false;
+        if (pSoFormato)
+            return true;
+        if (!tamanhoValido(pVerificacao, n))
+            return false;
+        if (!pLeituraCapsula) {
+            pVerificacao.palavraAprovada = w;
+            pVerificacao.tamanhoAprovado = n;
+        }
+        return true;
+    }
     if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
         return false;
-    // Most fields: the size is all that is left.
     if (pVerificacao.soFormatoETamanho)
         return pSoFormato || tamanhoValido(pVerificacao, b.size());
     if (pSoFormato)

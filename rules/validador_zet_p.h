@@ -75,6 +75,11 @@ struct VerificacaoCampo
     //! through, kept only when its storage was already shared or static: a value still holding
     //! that very storage is that text, and passes them again (the record's id on every line).
     mutable QString textoAprovado;
+    //! The same of the last value of 1 to 8 bytes read from a file that passed the format and size
+    //! checks of a field told by those alone (soFormatoETamanho): its bytes as palavraCurta and
+    //! their count (0 for none).
+    mutable quint64 palavraAprovada = 0;
+    mutable qsizetype tamanhoAprovado = 0;
 };
 
 //! "|" + pValor + "|" occurs in the list the check was prepared from.
