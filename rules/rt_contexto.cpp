@@ -389,6 +389,21 @@ bool TrtCampo::valorNaTabRef() const
     }
 }
 
+bool TrtCampo::ReferenciaDoProprioValor() const
+{
+    if (!m_tabRef || !m_erroCampoTabRef.isEmpty() || m_campoTabRef < 0)
+        return false;
+    TContextoZET *ctx = layoutDe(contextoDe(this));
+    if (!ctx)
+        return false;
+    try {
+        const TCampoZET *alvo = ctx->Campos().getCampoZET(m_campoTabRef);
+        return alvo && alvo->RefCampoRunTime == this;
+    } catch (const TavirError &) {
+        return false;
+    }
+}
+
 void TTextoValor::escrevePendente() const
 {
     if (m_casas >= 0) {

@@ -246,6 +246,9 @@ public:
     bool validaRegraTabRef(QString &pMsg);
     //! validaRegraTabRef would pass, asked without a message or a text of the code's column.
     bool valorNaTabRef() const;
+    //! The reference rule looks this field's own value up in a table the layout has: valorNaTabRef
+    //! then answers the same of the same value.
+    bool ReferenciaDoProprioValor() const;
 
     //! Name of the reference rule's table.
     const QString &NomeTabRef() const { return m_nomeTabRef; }

@@ -473,6 +473,7 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     v.obrigatorio = pCampo.Obrigatorio;
     v.temReferencia = !pCampo.Referencia.isEmpty();
     v.soFormatoETamanho = v.rt && v.rt->ValorPadraoIsNull() && !v.temReferencia;
+    v.doProprioValor = v.rt && (!v.temReferencia || v.rt->ReferenciaDoProprioValor());
     // As formatoNumericoValido: a comma only with decimals; with a mask of decimals, a number other
     // than "0" has one decimal for a mask of one, otherwise two up to the mask's decimals.
     const int decimalFormato = pCampo.DecimalFormato();
@@ -618,9 +619,10 @@ namespace {
     // Read from the bytes the text is (or would be) decoded from, one byte per character; only a
     // value with a bar in a list of values is searched in the list's text.
     const QByteArrayView b = rt->BytesDoValor();
-    // Most fields: the format and the size are all there is to tell. A column often holds the
-    // same few bytes line after line: those that passed both under the strictest flags pass again.
-    if (pVerificacao.soFormatoETamanho && b.size() >= 1 && b.size() <= 8) {
+    // A field whose checks read its own value alone (most: format and size) answers the same of
+    // the same bytes. A column often holds the same few bytes line after line: those that passed
+    // every check under the strictest flags pass again.
+    if (pVerificacao.doProprioValor && b.size() >= 1 && b.size() <= 8) {
         const qsizetype n = b.size();
         const quint64 w = palavraCurta(bytes(b), n);
         if (w == pVerificacao.palavraAprovada && n == pVerificacao.tamanhoAprovado)
@@ -629,8 +631,17 @@ namespace {
             return false;
         if (pSoFormato)
             return true;
-        if (!tamanhoValido(pVerificacao, n))
+        if (!pVerificacao.soFormatoETamanho) {
+            if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
+                (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
+                return false;
+            if (!tamanhoValido(pVerificacao, n))
+                return false;
+            if (pVerificacao.temReferencia && !rt->valorNaTabRef())
+                return false;
+        } else if (!tamanhoValido(pVerificacao, n)) {
             return false;
+        }
         if (!pLeituraCapsula) {
             pVerificacao.palavraAprovada = w;
             pVerificacao.tamanhoAprovado = n;

@@ -1001,24 +1001,29 @@ TEST_F(RtContexto, ReferenceRulesLookTheValueUpInTheirTable)
     defineValor(ctx, "C190", "CFOP", s("5949"));
     EXPECT_FALSE(cfop.validaRegraTabRef(msg));
     EXPECT_EQ(msg, s("E- O CFOP informado não existe na tabela. "));
+    EXPECT_TRUE(cfop.ReferenciaDoProprioValor());
+    EXPECT_FALSE(rt("C190", "CST_ICMS").ReferenciaDoProprioValor()) << "no reference";
 
     struct Caso
     {
         const char *referencia, *valor;
         bool ok;
         const char *mensagem;
+        bool proprio; // the field's own value is looked up in a table of the layout
     };
     const Caso casos[] = {
         // The field looked up is the record's second one: CST_ICMS.
-        {"DV_CFOP.codigo=?2|Erro", "5102", false, "Erro"},
-        {"DV_TABELA_X.codigo=?3|Erro", "5102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X"},
+        {"DV_CFOP.codigo=?2|Erro", "5102", false, "Erro", false},
+        {"DV_TABELA_X.codigo=?3|Erro", "5102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X", false},
         {"DV_CFOP.codigo=?9|Erro", "5102", false,
-         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nÍndice fora da lista (8)"},
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nÍndice fora da lista (8)", false},
         {"DV_CFOP.codigo=?x|Erro", "5102", false,
-         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nErro de conversão na posição 1 de \"x\""},
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nErro de conversão na posição 1 de \"x\"",
+         false},
         // Without a field number the field's own value is looked up.
-        {"DV_CFOP", "1102", true, ""},
-        {"DV_CFOP|Sem CFOP", "1103", false, "Sem CFOP"},
+        {"DV_CFOP", "1102", true, "", true},
+        {"DV_CFOP|Sem CFOP", "1103", false, "Sem CFOP", true},
+        {"DV_TABELA_X|Sem tabela", "1102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X", false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.referencia);
@@ -1029,6 +1034,7 @@ TEST_F(RtContexto, ReferenceRulesLookTheValueUpInTheirTable)
         QString m;
         EXPECT_EQ(rt("C190", "CFOP").validaRegraTabRef(m), c.ok);
         EXPECT_EQ(m, s(c.mensagem));
+        EXPECT_EQ(rt("C190", "CFOP").ReferenciaDoProprioValor(), c.proprio);
     }
 }
 

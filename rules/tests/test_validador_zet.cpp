@@ -712,9 +712,9 @@ TEST(FormatoCampo, TextoJaAprovadoSoPassaDeNovoSeForOMesmoTextoVistoSobAsChecage
 
 TEST(FormatoCampo, BytesJaAprovadosSoPassamDeNovoSeForemOsMesmosVistosSobAsChecagensCompletas)
 {
-    // The bytes of a field told by its format and size alone that passed both pass again while
-    // the field holds the same bytes, given as a copy or left in the block; bytes that passed only
-    // the format (capsule reading, automatic calculations), or others, are checked anew.
+    // The bytes of a field whose checks read its own value alone that passed them all pass again
+    // while the field holds the same bytes, given as a copy or left in the block; bytes that passed
+    // only the format (capsule reading, automatic calculations), or others, are checked anew.
     struct Passo
     {
         const char *bytes;
@@ -722,26 +722,31 @@ TEST(FormatoCampo, BytesJaAprovadosSoPassamDeNovoSeForemOsMesmosVistosSobAsCheca
     };
     struct Caso
     {
-        const char *formato;
+        const char *formato, *lista;
         int decimal, tamanho, preenchido;
         std::vector<Passo> passos;
     };
     const Caso casos[] = {
-        {"9,99", 2, 5, 0,
+        {"9,99", "", 2, 5, 0,
          {{"1,50", false, false}, {"1,50", false, false}, {"1,50", true, true}, {"1,5", false, false},
           {"1,5", false, true}, {"1,50", false, true}, {"1,50", false, false}, {"12345,00", false, false},
           {"12345,00", false, true}, {"12345,00", false, false}, {"1,501", false, false}, {"1,50", false, false}}},
-        {"XX", 0, 3, 2,
+        {"XX", "", 0, 3, 2,
          {{"abcd", false, true}, {"abcd", false, false}, {"abcd", false, true}, {"\x01", true, true},
           {"\x01", false, true}, {"\x01", false, false}, {"ab", false, false}, {"ab", true, true},
           {"abc", false, false}, {"a", false, false}, {"a", false, true}, {"ab", false, false},
           {"abcdefghi", false, true}, {"abcdefghi", false, false}}},
-        {"DDMMYYYY", 0, 8, 8,
+        {"DDMMYYYY", "", 0, 8, 8,
          {{"29022024", false, false}, {"29022024", false, false}, {"29022023", false, false},
           {"29022023", true, true}, {"31042024", false, false}, {"29022024", true, false}}},
+        // A list of values is told from the same bytes too, a value with a bar among them.
+        {"XX", "|SP|RJ|", 0, 0, 0,
+         {{"SP", false, false}, {"SP", false, false}, {"SP|RJ", false, false}, {"SP|RJ", false, false},
+          {"MG", false, true}, {"MG", false, false}, {"MG", true, true}, {"MG", false, false}, {"RJ", false, false},
+          {"SP", false, false}, {"P|R", false, false}}},
     };
     for (const Caso &c : casos) {
-        TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), QString(), QString(), s(c.formato),
+        TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s(c.lista), QString(), s(c.formato),
                         true, c.decimal > 0 ? QLatin1Char('N') : QLatin1Char('C'), c.tamanho, c.decimal, c.preenchido,
                         QString());
         TrtCampo rt(nullptr, &campo);
@@ -754,7 +759,7 @@ TEST(FormatoCampo, BytesJaAprovadosSoPassamDeNovoSeForemOsMesmosVistosSobAsCheca
                 rt.setFieldBufferValue(b.constData(), b.size());
             else
                 rt.setFieldBufferView(linha.constData() + 1, b.size());
-            SCOPED_TRACE(std::string(c.formato) + " [" + p.bytes + "]" + (p.capsula ? " cápsula" : "") +
+            SCOPED_TRACE(std::string(c.formato) + c.lista + " [" + p.bytes + "]" + (p.capsula ? " cápsula" : "") +
                          (p.soFormato ? " só formato" : ""));
             const bool esperado = semCriticaPeloTexto(campo, decodifica(b), p.capsula, p.soFormato);
             ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), esperado);
