@@ -265,6 +265,9 @@ private:
     friend class TrtRegistro;
     friend class TrtRegistros;
     void analisaReferencia(const QString &pReferencia);
+    //! The run-time field whose value the reference rule looks up; nullptr when it can look
+    //! nothing up (validaRegraTabRef says why).
+    const TrtCampo *alvoTabRef() const;
     QString nomeCompleto() const;
     //! The value list is emptied when the field function discards lists at a break.
     void descartaListaNaQuebra();
