@@ -435,6 +435,15 @@ bool relacao(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)
     return false;
 }
 
+} // namespace
+
+bool internal::relacaoDosValores(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)
+{
+    return relacao(lista, r, e, d);
+}
+
+namespace {
+
 void avaliaRelacao(const TExpFz_R &no, Relacao r, TValor &value)
 {
     const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();

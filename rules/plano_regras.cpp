@@ -137,6 +137,10 @@ int TPlanosRegras::compila(TExpFzs &pLista, int pRaiz)
     m_planoDaRaiz[r] = inicio;
     m_regraDaRaiz[r] = m_temFator ? pLista.fRegra : nullptr;
     m_valores.resize(m_passos.size());
+    // A constant's value never changes: its step's is written once.
+    for (size_t i = passos; i < m_passos.size(); ++i)
+        if (m_passos[i].op == Op::constante)
+            deNo(m_valores[i], m_passos[i].no->fValor);
     ++m_compilados;
     return inicio;
 }
@@ -368,12 +372,98 @@ int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
     return v;
 }
 
+[[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::leCampo(TExpFzs &pLista, const Passo &p,
+                                                                            Valor &v)
+{
+    // The value the field reference cached, when it did; else the field's, read once a line.
+    if (!p.no->fValor.Tipo.isNull()) {
+        deNo(v, p.no->fValor);
+        return &v;
+    }
+    const size_t slot = static_cast<size_t>(p.inicio);
+    Valor &c = m_valoresCampos[slot];
+    if (m_geracaoCampos[slot] == pLista.m_geracaoValores)
+        return &c;
+    // As the field reference reads it: a text field's text; the number of any other one, and
+    // its text, unless it is empty.
+    const TrtCampo *rt = p.campo->RefCampoRunTime;
+    if (!rt)
+        return nullptr;
+    c.tipo = p.campo->Tipo.unicode();
+    c.temTexto = true;
+    c.temNumero = true;
+    c.doNo = nullptr;
+    c.numero = 0;
+    c.texto = Texto{};
+    if (c.tipo == u'C' || !rt->IsNull()) {
+        if (c.tipo != u'C')
+            c.numero = rt->NumeroDoValor();
+        if (rt->TemBytesDoValor()) {
+            const QByteArrayView b = rt->BytesDoValor();
+            c.texto = Texto{b.data(), b.size(), true};
+        } else {
+            const QString &t = rt->Valor();
+            c.texto = Texto{t.utf16(), t.size(), false};
+        }
+    }
+    m_geracaoCampos[slot] = pLista.m_geracaoValores;
+    return &c;
+}
+
+[[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::valorRapido(TExpFzs &pLista,
+                                                                                std::int32_t pPasso)
+{
+    // A field and a constant, the usual operands, read without a call.
+    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
+    if (p.op == Op::campo)
+        return leCampo(pLista, p, m_valores[static_cast<size_t>(pPasso)]);
+    if (p.op == Op::constante)
+        return &m_valores[static_cast<size_t>(pPasso)];
+    return valor(pLista, pPasso);
+}
+
+[[gnu::always_inline]] inline int TPlanosRegras::relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const
+{
+    const Relacao r = static_cast<Relacao>(p.aux);
+    // Two values the nodes hold (constants, values the nodes computed): as the nodes relate them.
+    if (e.doNo && d.doNo)
+        return relacaoDosValores(pLista, r, *e.doNo, *d.doNo);
+    // Operands of different types are read as numbers from their texts, and dates by their
+    // digits: left to the nodes.
+    if (e.tipo != d.tipo)
+        return -1;
+    if (e.tipo == u'N')
+        return relacaoNumerica(pLista, r, e.numero, d.numero);
+    if (e.tipo != u'C' || (r != Relacao::eq && r != Relacao::ne))
+        return -1;
+    Texto a, b;
+    if (!texto(e, a) || !texto(d, b))
+        return -1;
+    int igual = 0;
+    if (a.tamanho == b.tamanho) {
+        if (a.bytes)
+            igual = b.bytes ? igualSemCaixaDe(static_cast<const unsigned char *>(a.dados), true,
+                                              static_cast<const unsigned char *>(b.dados), true, a.tamanho)
+                            : igualSemCaixaDe(static_cast<const unsigned char *>(a.dados), true,
+                                              static_cast<const char16_t *>(b.dados), false, a.tamanho);
+        else
+            igual = b.bytes ? igualSemCaixaDe(static_cast<const char16_t *>(a.dados), false,
+                                              static_cast<const unsigned char *>(b.dados), true, a.tamanho)
+                            : igualSemCaixaDe(static_cast<const char16_t *>(a.dados), false,
+                                              static_cast<const char16_t *>(b.dados), false, a.tamanho);
+    }
+    // Folding keeps every character one unit: texts of other sizes differ.
+    if (igual < 0)
+        return -1;
+    return (r == Relacao::eq) == (igual == 1);
+}
+
 [[gnu::always_inline]] inline int TPlanosRegras::calculaLogico(TExpFzs &pLista, const Passo &p)
 {
     switch (p.op) {
     case Op::relacao: {
-        const Valor *e = valor(pLista, p.a);
-        const Valor *d = e ? valor(pLista, p.b) : nullptr;
+        const Valor *e = valorRapido(pLista, p.a);
+        const Valor *d = e ? valorRapido(pLista, p.b) : nullptr;
         if (!d)
             return -1;
         if (e->tipo == u'N' && d->tipo == u'N' && e->numero == d->numero) {
@@ -384,7 +474,7 @@ int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
         return relacao(pLista, p, *e, *d);
     }
     case Op::naLista: {
-        const Valor *v = valor(pLista, p.a);
+        const Valor *v = valorRapido(pLista, p.a);
         Texto item;
         if (!v || !texto(*v, item))
             return -1;
@@ -483,50 +573,16 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
     const Passo &p = m_passos[static_cast<size_t>(pPasso)];
     Valor &v = m_valores[static_cast<size_t>(pPasso)];
     switch (p.op) {
-    case Op::campo: {
-        // The value the field reference cached, when it did; else the field's, read once a line.
-        if (!p.no->fValor.Tipo.isNull()) {
-            deNo(v, p.no->fValor);
-            return &v;
-        }
-        const size_t slot = static_cast<size_t>(p.inicio);
-        Valor &c = m_valoresCampos[slot];
-        if (m_geracaoCampos[slot] == pLista.m_geracaoValores)
-            return &c;
-        // As the field reference reads it: a text field's text; the number of any other one, and
-        // its text, unless it is empty.
-        const TrtCampo *rt = p.campo->RefCampoRunTime;
-        if (!rt)
-            return nullptr;
-        c.tipo = p.campo->Tipo.unicode();
-        c.temTexto = true;
-        c.temNumero = true;
-        c.doNo = nullptr;
-        c.numero = 0;
-        c.texto = Texto{};
-        if (c.tipo == u'C' || !rt->IsNull()) {
-            if (c.tipo != u'C')
-                c.numero = rt->NumeroDoValor();
-            if (rt->TemBytesDoValor()) {
-                const QByteArrayView b = rt->BytesDoValor();
-                c.texto = Texto{b.data(), b.size(), true};
-            } else {
-                const QString &t = rt->Valor();
-                c.texto = Texto{t.utf16(), t.size(), false};
-            }
-        }
-        m_geracaoCampos[slot] = pLista.m_geracaoValores;
-        return &c;
-    }
-    case Op::constante: deNo(v, p.no->fValor); return &v;
+    case Op::campo: return leCampo(pLista, p, v);
+    case Op::constante: return &v; // written when compiled
     case Op::no: deNo(v, p.no->valorAtual()); return &v;
     case Op::soma:
     case Op::subtracao:
     case Op::produto: {
-        const Valor *e = valor(pLista, p.a);
+        const Valor *e = valorRapido(pLista, p.a);
         if (!e || !e->temNumero)
             return nullptr;
-        const Valor *d = valor(pLista, p.b);
+        const Valor *d = valorRapido(pLista, p.b);
         if (!d || !d->temNumero)
             return nullptr;
         // A sum with a text joins the texts.
@@ -608,39 +664,6 @@ bool TPlanosRegras::texto(const Valor &v, Texto &pTexto)
         return false;
     pTexto = v.texto;
     return true;
-}
-
-int TPlanosRegras::relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const
-{
-    // Operands of different types are read as numbers from their texts, and dates by their
-    // digits: left to the nodes.
-    if (e.tipo != d.tipo)
-        return -1;
-    const Relacao r = static_cast<Relacao>(p.aux);
-    if (e.tipo == u'N')
-        return relacaoNumerica(pLista, r, e.numero, d.numero);
-    if (e.tipo != u'C' || (r != Relacao::eq && r != Relacao::ne))
-        return -1;
-    Texto a, b;
-    if (!texto(e, a) || !texto(d, b))
-        return -1;
-    int igual = 0;
-    if (a.tamanho == b.tamanho) {
-        if (a.bytes)
-            igual = b.bytes ? igualSemCaixaDe(static_cast<const unsigned char *>(a.dados), true,
-                                              static_cast<const unsigned char *>(b.dados), true, a.tamanho)
-                            : igualSemCaixaDe(static_cast<const unsigned char *>(a.dados), true,
-                                              static_cast<const char16_t *>(b.dados), false, a.tamanho);
-        else
-            igual = b.bytes ? igualSemCaixaDe(static_cast<const char16_t *>(a.dados), false,
-                                              static_cast<const unsigned char *>(b.dados), true, a.tamanho)
-                            : igualSemCaixaDe(static_cast<const char16_t *>(a.dados), false,
-                                              static_cast<const char16_t *>(b.dados), false, a.tamanho);
-    }
-    // Folding keeps every character one unit: texts of other sizes differ.
-    if (igual < 0)
-        return -1;
-    return (r == Relacao::eq) == (igual == 1);
 }
 
 int TPlanosRegras::naLista(const Passo &p, const Texto &pItem) const

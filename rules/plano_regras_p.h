@@ -138,6 +138,10 @@ private:
     int calculaLogico(TExpFzs &pLista, const Passo &p);
     //! The value of a value step, written into its slot, or nullptr when undecided.
     const Valor *valor(TExpFzs &pLista, std::int32_t pPasso);
+    //! The same, a field's and a constant's without a call.
+    const Valor *valorRapido(TExpFzs &pLista, std::int32_t pPasso);
+    //! A field as its reference reads it, into v unless read already this line.
+    const Valor *leCampo(TExpFzs &pLista, const Passo &p, Valor &v);
     static void deNo(Valor &v, const TValor &pValor);
     int relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const;
     int naLista(const Passo &p, const Texto &pItem) const;

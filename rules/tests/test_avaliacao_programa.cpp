@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tavir::comparacao_programa {
@@ -180,7 +182,11 @@ size_t confereAsDuas(const QStringList &pLinhas, const QString &pNome, Modo pOut
 // A field changed the way a rule notices: the same field of another line of the record, a number
 // moved by a cent or scaled, zero, empty, or a neighbouring date. The format mostly still holds, so
 // the line reaches its rules.
-QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
+// pQtd fields of lines drawn at random (past the record id) changed by pMuda, which gets the
+// generator, the lines as they are, the line's fields and the field's position.
+using Mutacao = std::function<void(QRandomGenerator &, const QStringList &, QStringList &, qsizetype)>;
+
+QStringList mutaCampos(QStringList pLinhas, quint64 pSemente, int pQtd, const Mutacao &pMuda)
 {
     QRandomGenerator a(static_cast<quint32>(pSemente));
     for (int k = 0; k < pQtd; ++k) {
@@ -188,12 +194,21 @@ QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
         QStringList partes = pLinhas[i].split(QLatin1Char('|'));
         if (partes.size() < 4)
             continue;
-        const qsizetype pos = 2 + a.bounded(static_cast<int>(partes.size() - 3));
+        pMuda(a, pLinhas, partes, 2 + a.bounded(static_cast<int>(partes.size() - 3)));
+        pLinhas[i] = partes.join(QLatin1Char('|'));
+    }
+    return pLinhas;
+}
+
+QStringList mutaLinhas(const QStringList &pLinhas, quint64 pSemente, int pQtd)
+{
+    return mutaCampos(pLinhas, pSemente, pQtd, [](QRandomGenerator &a, const QStringList &linhas, QStringList &partes,
+                                                  qsizetype pos) {
         QString &c = partes[pos];
         switch (a.bounded(7)) {
         case 0: { // the same field of another line of that record
             for (int t = 0; t < 40; ++t) {
-                const QStringList outra = pLinhas[a.bounded(static_cast<int>(pLinhas.size()))].split(QLatin1Char('|'));
+                const QStringList outra = linhas[a.bounded(static_cast<int>(linhas.size()))].split(QLatin1Char('|'));
                 if (outra.size() == partes.size() && outra[1] == partes[1]) {
                     c = outra[pos];
                     break;
@@ -224,24 +239,18 @@ QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
                 c[c.size() - 1] = QChar(u'0' + (c.at(c.size() - 1).digitValue() + 1) % 10);
             break;
         }
-        pLinhas[i] = partes.join(QLatin1Char('|'));
-    }
-    return pLinhas;
+    });
 }
 
 // A field's text changed the way the plans read texts in place: letter case, a letter outside
 // ASCII (a byte of its own in the file), a sign, more decimals, a long text, a comma, blanks
 // around it, or nothing.
-QStringList mutaTextos(QStringList pLinhas, quint64 pSemente, int pQtd)
+QStringList mutaTextos(const QStringList &pLinhas, quint64 pSemente, int pQtd)
 {
-    static const char16_t kLetras[] = {u'é', u'É', u'ç', u'Ç', u'µ', u'ÿ', u'ã', u'ß', u'ª'};
-    QRandomGenerator a(static_cast<quint32>(pSemente));
-    for (int k = 0; k < pQtd; ++k) {
-        const qsizetype i = a.bounded(static_cast<int>(pLinhas.size()));
-        QStringList partes = pLinhas[i].split(QLatin1Char('|'));
-        if (partes.size() < 4)
-            continue;
-        QString &c = partes[2 + a.bounded(static_cast<int>(partes.size() - 3))];
+    return mutaCampos(pLinhas, pSemente, pQtd, [](QRandomGenerator &a, const QStringList &, QStringList &partes,
+                                                  qsizetype pos) {
+        static const char16_t kLetras[] = {u'é', u'É', u'ç', u'Ç', u'µ', u'ÿ', u'ã', u'ß', u'ª'};
+        QString &c = partes[pos];
         switch (a.bounded(9)) {
         case 0: c = c == c.toUpper() ? c.toLower() : c.toUpper(); break;
         case 1: {
@@ -260,9 +269,7 @@ QStringList mutaTextos(QStringList pLinhas, quint64 pSemente, int pQtd)
         case 7: c.clear(); break;
         case 8: c = c.left(std::max<qsizetype>(0, c.size() - 1)); break;
         }
-        pLinhas[i] = partes.join(QLatin1Char('|'));
-    }
-    return pLinhas;
+    });
 }
 
 QStringList gera(qint64 pLinhas, quint64 pSemente, bool pTodos, TDocumentoRegistros pDocumento)
@@ -320,18 +327,28 @@ TEST(AvaliacaoPrograma, IgualANosEmArquivosGerados)
 
 TEST(AvaliacaoPrograma, IgualANosEmArquivosDanificados) { EXPECT_GT(confereDanificados(confereTipos, 12), 1000u); }
 
-TEST(AvaliacaoPrograma, IgualANosEmArquivosMutados)
+// Generated files with fields mutated (pTextos: most also in the ways the plans read texts in
+// place); the evaluations compared and, of a validation of each in mode pModo, the evaluations
+// with factor messages.
+std::pair<size_t, size_t> confereMutados(Conferencia pConfere, Modo pModo, Fonte pFonte, bool pTextos)
 {
     size_t n = 0;
     size_t comMensagens = 0;
     for (quint64 s = 1; s <= 16; ++s) {
-        const QStringList linhas = mutaLinhas(gera(500, 100 + s, s % 4 == 0, s % 2 ? TDocumentoRegistros::DeSTDA
-                                                                              : TDocumentoRegistros::ApuracaoICMS),
-                                              s, 10 + static_cast<int>(s * 3));
-        n += confereAsDuas(linhas, QStringLiteral("mutado semente %1").arg(s));
-        for (const Avaliacao &a : valida(linhas, Modo::porTipos).avaliacoes)
+        const TDocumentoRegistros d = s % 2 ? TDocumentoRegistros::DeSTDA : TDocumentoRegistros::ApuracaoICMS;
+        QStringList linhas = gera(pTextos ? 400 : 500, (pTextos ? 200 : 100) + s, s % 4 == 0, d);
+        linhas = !pTextos || s % 3 == 0 ? mutaLinhas(linhas, s, 10 + static_cast<int>(s * 3))
+                                        : mutaTextos(linhas, s, 10 + static_cast<int>(s * 4));
+        n += pConfere(linhas, QStringLiteral("mutado semente %1").arg(s));
+        for (const Avaliacao &a : valida(linhas, pModo, pFonte).avaliacoes)
             comMensagens += a.mensagens.isEmpty() ? 0 : 1;
     }
+    return {n, comMensagens};
+}
+
+TEST(AvaliacaoPrograma, IgualANosEmArquivosMutados)
+{
+    const auto [n, comMensagens] = confereMutados(confereTipos, Modo::porTipos, Fonte::lista, false);
     EXPECT_GT(n, 1000u);
     // The mutations reach the factors' messages, not only the true results.
     EXPECT_GT(comMensagens, 0u);
@@ -346,17 +363,7 @@ TEST(AvaliacaoPorPlanos, IgualANosEmArquivosDanificados) { EXPECT_GT(confereDani
 
 TEST(AvaliacaoPorPlanos, IgualANosEmArquivosMutados)
 {
-    size_t n = 0;
-    size_t comMensagens = 0;
-    for (quint64 s = 1; s <= 16; ++s) {
-        const TDocumentoRegistros d = s % 2 ? TDocumentoRegistros::DeSTDA : TDocumentoRegistros::ApuracaoICMS;
-        QStringList linhas = gera(400, 200 + s, s % 4 == 0, d);
-        linhas = s % 3 == 0 ? mutaLinhas(linhas, s, 10 + static_cast<int>(s * 3))
-                            : mutaTextos(linhas, s, 10 + static_cast<int>(s * 4));
-        n += conferePlanos(linhas, QStringLiteral("mutado semente %1").arg(s));
-        for (const Avaliacao &a : valida(linhas, Modo::porPlanos, Fonte::arquivo).avaliacoes)
-            comMensagens += a.mensagens.isEmpty() ? 0 : 1;
-    }
+    const auto [n, comMensagens] = confereMutados(conferePlanos, Modo::porPlanos, Fonte::arquivo, true);
     EXPECT_GT(n, 1000u);
     // The mutations reach the factors' messages, which the plans record themselves.
     EXPECT_GT(comMensagens, 0u);
