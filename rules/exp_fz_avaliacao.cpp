@@ -10,6 +10,7 @@
 #include "rules/exp_fz_avaliacao_p.h"
 #include "rules/exp_fz_funcoes.h"
 #include "rules/modo_arredondamento.h"
+#include "rules/plano_regras_p.h"
 #include "rules/rt_contexto.h"
 #include "rules/servicos_validador.h"
 #include "rules/validator_utils.h"
@@ -90,8 +91,6 @@ long double numeroParcial(const QString &texto)
     tentaTextoParaFloat(texto, v);
     return v;
 }
-
-enum class Relacao { eq, ne, gt, lt, ge, le };
 
 } // namespace
 
@@ -178,6 +177,7 @@ namespace {
 // instructions on the test layout's files.
 constexpr unsigned kPorPrograma = 1;
 constexpr unsigned kObservado = 2;
+constexpr unsigned kSemPlanos = 4;
 std::atomic<unsigned> modoAvaliacao{0u};
 TObservadorAvaliacao observador;
 
@@ -204,6 +204,15 @@ TCampoZET *TExpFzs::getCampoOutroArquivo(int pIndiceCampo) const
     return campo;
 }
 
+inline const TValor *TExpFzs::valorPorPlano(int pIndExp)
+{
+    if (!m_planos) [[unlikely]]
+        preparaPlanos();
+    if (m_planos->avalia(*this, pIndExp) < 0)
+        return nullptr;
+    return &m_lista[static_cast<size_t>(pIndExp)]->fValor;
+}
+
 const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 {
     // The state first, the look at the second file last: only the list and the root are then
@@ -219,11 +228,21 @@ const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
     const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
     m_outroArquivo = v && v->ContextoOutroArquivo();
     m_camposDiretos = m_outroArquivo || !m_owner ? nullptr : &m_owner->Campos();
-    // The usual evaluation answers with one look at the mode.
-    if (modoAvaliacao.load(std::memory_order_relaxed) == 0) [[likely]]
-        return getItem(pIndExp)->valorAtual();
+    // The usual evaluation answers with one look at the mode: a logical root through its plan,
+    // when the plan decides it and the fields are read in the context's own list.
+    if (modoAvaliacao.load(std::memory_order_relaxed) == 0) [[likely]] {
+        TExpFz *raiz = getItem(pIndExp);
+        if (m_camposDiretos && raiz->fValor.Tipo.isNull())
+            if (const TValor *porPlano = valorPorPlano(pIndExp))
+                return *porPlano;
+        return raiz->valorAtual();
+    }
     return executeNoModo(pIndExp, pCampo, pRegra);
 }
+
+void TExpFzs::preparaPlanos() { m_planos = std::make_unique<TPlanosRegras>(*this); }
+
+int TExpFzs::planosCompilados() const { return m_planos ? m_planos->planosCompilados() : 0; }
 
 void TExpFzs::limpaMensagens()
 {
@@ -237,7 +256,12 @@ const TValor &TExpFzs::executeNoModo(int pIndExp, TCampoZET *pCampo, TRegra *pRe
     const bool programa = (modo & kPorPrograma) != 0;
     if (programa && m_tiposPrograma.size() != m_lista.size()) [[unlikely]]
         TProgramaFz::preparaTipos(*this);
-    const TValor &valor = programa ? TProgramaFz::valor(*this, pIndExp) : getItem(pIndExp)->valorAtual();
+    const TValor *porPlano = nullptr;
+    if (!programa && !(modo & kSemPlanos) && m_camposDiretos && getItem(pIndExp)->fValor.Tipo.isNull())
+        porPlano = valorPorPlano(pIndExp);
+    const TValor &valor = porPlano      ? *porPlano
+                          : programa    ? TProgramaFz::valor(*this, pIndExp)
+                                        : getItem(pIndExp)->valorAtual();
     if (modo & kObservado)
         observador(*this, pIndExp, pCampo, pRegra, valor, m_mensagensErro, m_regrasErro);
     return valor;
@@ -249,6 +273,14 @@ void TExpFzs::defineAvaliacaoPorPrograma(bool pPrograma)
         modoAvaliacao.fetch_or(kPorPrograma);
     else
         modoAvaliacao.fetch_and(~kPorPrograma);
+}
+
+void TExpFzs::defineAvaliacaoPorPlanos(bool pPlanos)
+{
+    if (pPlanos)
+        modoAvaliacao.fetch_and(~kSemPlanos);
+    else
+        modoAvaliacao.fetch_or(kSemPlanos);
 }
 
 bool TExpFzs::avaliacaoPorPrograma() { return (modoAvaliacao.load(std::memory_order_relaxed) & kPorPrograma) != 0; }
@@ -319,6 +351,36 @@ int comparaNumeros(const TExpFzs &lista, long double a, long double b)
     return 0;
 }
 
+} // namespace
+
+bool internal::relacaoNumerica(const TExpFzs &lista, Relacao r, long double eN, long double dN)
+{
+    const int c = comparaNumeros(lista, eN, dN);
+    bool resultado = false;
+    switch (r) {
+    case Relacao::eq: resultado = c == 0; break;
+    case Relacao::ne: return c != 0;
+    case Relacao::gt: return c > 0;
+    case Relacao::lt: return c < 0;
+    case Relacao::ge: resultado = c >= 0; break;
+    case Relacao::le: resultado = c <= 0; break;
+    }
+    if (resultado || lista.fToleranciaMaxima == 0)
+        return resultado;
+    // Within the margins of a TOLERANCE: the left value may lie up to min below the right
+    // one and up to max above it.
+    const long double abaixo = dN - lista.fToleranciaMinima;
+    const long double acima = dN + lista.fToleranciaMaxima;
+    switch (r) {
+    case Relacao::eq: return comparaNumeros(lista, eN, abaixo) >= 0 && comparaNumeros(lista, eN, acima) <= 0;
+    case Relacao::ge: return comparaNumeros(lista, eN, abaixo) >= 0;
+    case Relacao::le: return comparaNumeros(lista, eN, acima) <= 0;
+    default: return false;
+    }
+}
+
+namespace {
+
 int comparaDatas(const TExpFzs &lista, const TValor &e, const TValor &d, Relacao r)
 {
     const bool eVazia = textoVazio(e.ValueS);
@@ -360,30 +422,8 @@ bool relacao(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)
         case Relacao::lt: return QString::compare(e.ValueS, d.ValueS) < 0;
         }
     }
-    if (tipo == QLatin1Char('N')) {
-        const int c = comparaNumeros(lista, eN, dN);
-        bool resultado = false;
-        switch (r) {
-        case Relacao::eq: resultado = c == 0; break;
-        case Relacao::ne: return c != 0;
-        case Relacao::gt: return c > 0;
-        case Relacao::lt: return c < 0;
-        case Relacao::ge: resultado = c >= 0; break;
-        case Relacao::le: resultado = c <= 0; break;
-        }
-        if (resultado || lista.fToleranciaMaxima == 0)
-            return resultado;
-        // Within the margins of a TOLERANCE: the left value may lie up to min below the right
-        // one and up to max above it.
-        const long double abaixo = dN - lista.fToleranciaMinima;
-        const long double acima = dN + lista.fToleranciaMaxima;
-        switch (r) {
-        case Relacao::eq: return comparaNumeros(lista, eN, abaixo) >= 0 && comparaNumeros(lista, eN, acima) <= 0;
-        case Relacao::ge: return comparaNumeros(lista, eN, abaixo) >= 0;
-        case Relacao::le: return comparaNumeros(lista, eN, acima) <= 0;
-        default: return false;
-        }
-    }
+    if (tipo == QLatin1Char('N'))
+        return relacaoNumerica(lista, r, eN, dN);
     switch (r) {
     case Relacao::eq: return comparaNumeros(lista, eN, dN) == 0;
     case Relacao::ne: return comparaNumeros(lista, eN, dN) != 0;
@@ -394,6 +434,15 @@ bool relacao(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)
     }
     return false;
 }
+
+} // namespace
+
+bool internal::relacaoDosValores(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)
+{
+    return relacao(lista, r, e, d);
+}
+
+namespace {
 
 void avaliaRelacao(const TExpFz_R &no, Relacao r, TValor &value)
 {

@@ -13,6 +13,14 @@ class TExpFzs;
 
 namespace internal {
 
+//! The relations of the rule language.
+enum class Relacao { eq, ne, gt, lt, ge, le };
+//! The relation of two numbers of type 'N' as the relation nodes answer it: within the list's
+//! precision and, inside a TOLERANCE, its margins.
+bool relacaoNumerica(const TExpFzs &lista, Relacao r, long double eN, long double dN);
+//! The relation of two node values as the relation nodes answer it.
+bool relacaoDosValores(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d);
+
 //! Type 'C', empty text, number 0.
 TValor valorVazio();
 //! 'C' "T" or "F", number 0.

@@ -7,6 +7,7 @@
 
 namespace tavir {
 
+class TFator;
 class TTabelaReferencia;
 class TTabelasReferencia;
 
@@ -136,6 +137,10 @@ public:
     void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
+    //! What the node records when the list records messages and the factor's expression is false:
+    //! the factor's message, unless its expression recorded one since the list held pAntes, and
+    //! the factor's description.
+    static void registraFalha(TExpFzs &pLista, const TFator &pFator, qsizetype pAntes);
 
     //! Position of the factor in the current rule.
     int fIndFactor = -1;

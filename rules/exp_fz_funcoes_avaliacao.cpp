@@ -228,21 +228,26 @@ void TExpFz_Fator_Factor::avaliar(TValor &value)
     value = valorDe(*this, fator->RegraFatorFz);
     if (!fOwner->fRegistraMensagens || value.ValueS.ehVerdade())
         return;
-    const TRegra &regra = *fOwner->fRegra;
-    if (fOwner->m_mensagensErro.size() == n) {
-        if (!tiraEspacos(fator->MensagemFator).isEmpty())
-            fOwner->m_mensagensErro.append(fator->MensagemFator);
+    registraFalha(*fOwner, *fator, n);
+}
+
+void TExpFz_Fator_Factor::registraFalha(TExpFzs &pLista, const TFator &pFator, qsizetype pAntes)
+{
+    const TRegra &regra = *pLista.fRegra;
+    if (pLista.m_mensagensErro.size() == pAntes) {
+        if (!tiraEspacos(pFator.MensagemFator).isEmpty())
+            pLista.m_mensagensErro.append(pFator.MensagemFator);
         else
-            fOwner->m_mensagensErro.append(QStringLiteral("Falta definir mensagem de erro para regra do fator \"%1\" "
-                                                          "da regra \"%2\"")
-                                               .arg(fator->Idfator, regra.Nome));
+            pLista.m_mensagensErro.append(QStringLiteral("Falta definir mensagem de erro para regra do fator \"%1\" "
+                                                         "da regra \"%2\"")
+                                              .arg(pFator.Idfator, regra.Nome));
     }
-    QString descricao = regra.Nome + QStringLiteral(" (Fator ") + fator->Idfator + QStringLiteral(")\r\n");
-    if (fOwner->fIndCondicaoCase != -1)
-        descricao += QStringLiteral("Caso: \r\n") + fOwner->getItem(fOwner->fIndCondicaoCase)->fExp +
+    QString descricao = regra.Nome + QStringLiteral(" (Fator ") + pFator.Idfator + QStringLiteral(")\r\n");
+    if (pLista.fIndCondicaoCase != -1)
+        descricao += QStringLiteral("Caso: \r\n") + pLista.getItem(pLista.fIndCondicaoCase)->fExp +
                      QStringLiteral("\r\nentão: \r\n");
-    descricao += fator->RegraFator;
-    fOwner->m_regrasErro.append(descricao);
+    descricao += pFator.RegraFator;
+    pLista.m_regrasErro.append(descricao);
 }
 
 void TExpFz_Fator_Iif::avaliar(TValor &value)

@@ -3,6 +3,7 @@
 #include "layout/contexto_enumerator.h"
 #include "layout/layout_error.h"
 #include "layout/leitura_txt_p.h"
+#include "rules/plano_regras_p.h"
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
@@ -310,6 +311,7 @@ int TExpFzs::add(std::unique_ptr<TExpFz> pExp)
     m_indice.insert(pExp->fExp, posicao);
     m_lista.push_back(std::move(pExp));
     m_limpezaPronta = false;
+    m_planos.reset();
     return posicao;
 }
 
@@ -333,6 +335,7 @@ void TExpFzs::Clear()
     m_indice.clear();
     m_limpezaPronta = false;
     m_tiposPrograma.clear();
+    m_planos.reset();
     m_valoresLimpos.clear();
     m_textosSoltos.clear();
 }
@@ -357,6 +360,7 @@ void TExpFzs::ClearValues()
     // of each one.
     if (!m_limpezaPronta)
         preparaLimpeza();
+    ++m_geracaoValores;
 #pragma GCC unroll 4
     for (TValor *v : m_valoresLimpos)
         v->Tipo = QChar();

@@ -27,6 +27,10 @@ class TExpFzs;
 class TRegra;
 class TServicosValidador;
 
+namespace internal {
+class TPlanosRegras;
+}
+
 //! An expression that cannot be evaluated on the current line; the message says where.
 class EAvaliacaoExpressao : public TavirError
 {
@@ -537,8 +541,14 @@ public:
     //! process.
     static void defineAvaliacaoPorPrograma(bool pPrograma);
     static bool avaliacaoPorPrograma();
+    //! Whether execute evaluates the logical roots its plans know through their plans (the
+    //! default) or always through the nodes (the reference the comparison tests hold the plans
+    //! to). For every list of the process; the evaluation by node kinds uses no plans.
+    static void defineAvaliacaoPorPlanos(bool pPlanos);
     //! Called after every execute of every list of the process, or nothing when empty (tests).
     static void defineObservador(TObservadorAvaliacao pObservador);
+    //! The roots of this list compiled into a plan so far (tests).
+    int planosCompilados() const;
 
     //! Messages of the factors that failed in the current evaluation.
     const QStringList &MensagensErro() const { return m_mensagensErro; }
@@ -563,6 +573,7 @@ public:
 private:
     friend class TExpFz_Fator_Factor;
     friend class TProgramaFz;
+    friend class internal::TPlanosRegras;
     void verificaNos() const;
     [[noreturn]] void foraDaLista(int index) const;
     //! Gathers what ClearValues clears.
@@ -571,6 +582,10 @@ private:
     [[gnu::noinline]] void limpaMensagens();
     //! The rest of execute when a test asked for the evaluation by kinds or watches.
     [[gnu::noinline]] const TValor &executeNoModo(int pIndExp, TCampoZET *pCampo, TRegra *pRegra);
+    //! The root's value through its plan when it has one that decides it, else nullptr; the
+    //! plans are made the first time.
+    [[gnu::always_inline]] inline const TValor *valorPorPlano(int pIndExp);
+    [[gnu::noinline]] void preparaPlanos();
 
     TContextoZET *m_owner;
     //! The current evaluation reads fields through getCampoOutroArquivo.
@@ -588,6 +603,10 @@ private:
     bool m_limpezaPronta = false;
     //! The kind of each node as TProgramaFz computes it, gathered like what ClearValues clears.
     std::vector<std::uint8_t> m_tiposPrograma;
+    //! The plans of the logical roots, made at the first evaluation after the list changed.
+    std::unique_ptr<internal::TPlanosRegras> m_planos;
+    //! Counts the clearings of the values (from 1): the plans read a field once for each.
+    std::uint64_t m_geracaoValores = 1;
     QStringList m_mensagensErro;
     QStringList m_regrasErro;
 };

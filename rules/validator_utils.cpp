@@ -279,10 +279,8 @@ int comparaSemCaixa(QStringView a, QStringView b)
             return a.compare(b, Qt::CaseInsensitive);
         if (u == v)
             continue;
-        if (u >= u'A' && u <= u'Z')
-            u = char16_t(u + 0x20);
-        if (v >= u'A' && v <= u'Z')
-            v = char16_t(v + 0x20);
+        u = minusculaAscii(u);
+        v = minusculaAscii(v);
         if (u != v)
             return u < v ? -1 : 1;
     }

@@ -42,6 +42,8 @@ void maiusculasEm(QString &pDestino, const QString &pTexto);
 void acrescentaMaiusculas(QString &pDestino, QStringView pTexto);
 //! The sign of QString::compare(a, b, Qt::CaseInsensitive), found without it for ASCII texts.
 int comparaSemCaixa(QStringView a, QStringView b);
+//! An ASCII capital letter in lower case; any other unit as it is (comparaSemCaixa's folding).
+inline char16_t minusculaAscii(char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u; }
 //! Trims, then removes leading zeros (one stays before a ","); zeros only stay as they are.
 QString tiraZerosEsquerda(const QString &text);
 

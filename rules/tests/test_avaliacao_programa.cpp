@@ -1,7 +1,8 @@
-// The evaluation by node kinds (TProgramaFz) against each node's own evaluation, the reference:
-// every rule, field check and accumulator expression of the test layout evaluated on every line of
-// generated, damaged and mutated record files must give the same root value (type, text, number
-// bits), the same factor messages and, in the end, the same critiques.
+// The evaluation by node kinds (TProgramaFz) and the flat plans of the logical roots against each
+// node's own evaluation, the reference: every rule, field check and accumulator expression of the
+// test layout evaluated on every line of generated, damaged and mutated record files (as lists of
+// lines and, for the plans, as Windows-1252 files read in place) must give the same root value
+// (type, text, number bits), the same factor messages and, in the end, the same critiques.
 
 #include "rules/validador_zet.h"
 
@@ -14,14 +15,19 @@
 #include "rules/file_csv.h"
 #include "rules/tests/golden_criticas.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "platform/text/win1252.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tavir::comparacao_programa {
@@ -65,7 +71,15 @@ struct Execucao
     std::vector<Avaliacao> avaliacoes;
     QStringList criticas;
     bool valido = false;
+    int planos = 0; // roots the records' lists compiled into plans
 };
+
+// How execute evaluates: each node itself (the reference), by node kinds, or through the plans.
+enum class Modo { nos, porTipos, porPlanos };
+
+// Where the validator reads the lines: the list itself, or a Windows-1252 file it reads in blocks
+// (whose fields the plans read as bytes).
+enum class Fonte { lista, arquivo };
 
 std::unique_ptr<TContextoZET> novoContexto() { return test::contextoDoLeiauteDeTeste(); }
 
@@ -80,14 +94,28 @@ QString nomeDaLista(const TContextoZET &ctx, const TExpFzs &lista)
     return QStringLiteral("outra lista");
 }
 
+QString gravaArquivo(const QStringList &pLinhas)
+{
+    const QString caminho = QDir(test::tempDir()).filePath(QStringLiteral("registros.txt"));
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "não foi possível gravar " << caminho.toStdString();
+    for (const QString &l : pLinhas) {
+        f.write(text::toWin1252(l));
+        f.write("\r\n");
+    }
+    return caminho;
+}
+
 // Validates the lines in a fresh context, with the evaluation chosen, recording every execute.
-Execucao valida(const QStringList &pLinhas, bool pPrograma)
+Execucao valida(const QStringList &pLinhas, Modo pModo, Fonte pFonte = Fonte::lista)
 {
     Execucao e;
     std::unique_ptr<TContextoZET> ctx = novoContexto();
     TValidadorZET v;
     const bool anterior = TExpFzs::avaliacaoPorPrograma();
-    TExpFzs::defineAvaliacaoPorPrograma(pPrograma);
+    TExpFzs::defineAvaliacaoPorPrograma(pModo == Modo::porTipos);
+    TExpFzs::defineAvaliacaoPorPlanos(pModo == Modo::porPlanos);
     TExpFzs::defineObservador([&](const TExpFzs &lista, int raiz, const TCampoZET *campo, const TRegra *regra,
                                   const TValor &valor, const QStringList &mensagens, const QStringList &regras) {
         Avaliacao a;
@@ -104,10 +132,19 @@ Execucao valida(const QStringList &pLinhas, bool pPrograma)
         a.regras = regras;
         e.avaliacoes.push_back(std::move(a));
     });
-    ctx->ArquivoValidar = QStringLiteral("registros.txt");
-    e.valido = v.validarArquivo(ctx.get(), pLinhas);
+    if (pFonte == Fonte::arquivo) {
+        const QString caminho = gravaArquivo(pLinhas);
+        ctx->ArquivoValidar = caminho;
+        e.valido = v.validarArquivo(ctx.get(), caminho, false);
+    } else {
+        ctx->ArquivoValidar = QStringLiteral("registros.txt");
+        e.valido = v.validarArquivo(ctx.get(), pLinhas);
+    }
     TExpFzs::defineObservador({});
     TExpFzs::defineAvaliacaoPorPrograma(anterior);
+    TExpFzs::defineAvaliacaoPorPlanos(true);
+    for (int i = 0; i < ctx->Registros().Count(); ++i)
+        e.planos += ctx->Registros().getRegistro(i)->ExpressionFzs().planosCompilados();
     for (int i = 0; i < v.Criticas()->Count(); ++i) {
         const TCritica *c = v.Criticas()->getItem(i);
         e.criticas << QStringLiteral("%1 %2.%3: %4 | %5")
@@ -117,11 +154,17 @@ Execucao valida(const QStringList &pLinhas, bool pPrograma)
     return e;
 }
 
-// Both evaluations over the lines; returns the number of evaluations compared.
-size_t confereAsDuas(const QStringList &pLinhas, const QString &pNome)
+// The nodes' own evaluation and the other one over the lines; returns the number of evaluations
+// compared.
+size_t confereAsDuas(const QStringList &pLinhas, const QString &pNome, Modo pOutro = Modo::porTipos,
+                     Fonte pFonte = Fonte::lista)
 {
-    const Execucao arvore = valida(pLinhas, false);
-    const Execucao programa = valida(pLinhas, true);
+    const Execucao arvore = valida(pLinhas, Modo::nos, pFonte);
+    const Execucao programa = valida(pLinhas, pOutro, pFonte);
+    EXPECT_EQ(arvore.planos, 0) << pNome.toStdString();
+    if (pOutro == Modo::porPlanos) {
+        EXPECT_GT(programa.planos, 0) << pNome.toStdString() << ": nenhuma raiz compilada";
+    }
     EXPECT_EQ(arvore.avaliacoes.size(), programa.avaliacoes.size()) << pNome.toStdString();
     const size_t n = std::min(arvore.avaliacoes.size(), programa.avaliacoes.size());
     for (size_t i = 0; i < n; ++i)
@@ -139,7 +182,11 @@ size_t confereAsDuas(const QStringList &pLinhas, const QString &pNome)
 // A field changed the way a rule notices: the same field of another line of the record, a number
 // moved by a cent or scaled, zero, empty, or a neighbouring date. The format mostly still holds, so
 // the line reaches its rules.
-QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
+// pQtd fields of lines drawn at random (past the record id) changed by pMuda, which gets the
+// generator, the lines as they are, the line's fields and the field's position.
+using Mutacao = std::function<void(QRandomGenerator &, const QStringList &, QStringList &, qsizetype)>;
+
+QStringList mutaCampos(QStringList pLinhas, quint64 pSemente, int pQtd, const Mutacao &pMuda)
 {
     QRandomGenerator a(static_cast<quint32>(pSemente));
     for (int k = 0; k < pQtd; ++k) {
@@ -147,12 +194,21 @@ QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
         QStringList partes = pLinhas[i].split(QLatin1Char('|'));
         if (partes.size() < 4)
             continue;
-        const qsizetype pos = 2 + a.bounded(static_cast<int>(partes.size() - 3));
+        pMuda(a, pLinhas, partes, 2 + a.bounded(static_cast<int>(partes.size() - 3)));
+        pLinhas[i] = partes.join(QLatin1Char('|'));
+    }
+    return pLinhas;
+}
+
+QStringList mutaLinhas(const QStringList &pLinhas, quint64 pSemente, int pQtd)
+{
+    return mutaCampos(pLinhas, pSemente, pQtd, [](QRandomGenerator &a, const QStringList &linhas, QStringList &partes,
+                                                  qsizetype pos) {
         QString &c = partes[pos];
         switch (a.bounded(7)) {
         case 0: { // the same field of another line of that record
             for (int t = 0; t < 40; ++t) {
-                const QStringList outra = pLinhas[a.bounded(static_cast<int>(pLinhas.size()))].split(QLatin1Char('|'));
+                const QStringList outra = linhas[a.bounded(static_cast<int>(linhas.size()))].split(QLatin1Char('|'));
                 if (outra.size() == partes.size() && outra[1] == partes[1]) {
                     c = outra[pos];
                     break;
@@ -183,9 +239,37 @@ QStringList mutaLinhas(QStringList pLinhas, quint64 pSemente, int pQtd)
                 c[c.size() - 1] = QChar(u'0' + (c.at(c.size() - 1).digitValue() + 1) % 10);
             break;
         }
-        pLinhas[i] = partes.join(QLatin1Char('|'));
-    }
-    return pLinhas;
+    });
+}
+
+// A field's text changed the way the plans read texts in place: letter case, a letter outside
+// ASCII (a byte of its own in the file), a sign, more decimals, a long text, a comma, blanks
+// around it, or nothing.
+QStringList mutaTextos(const QStringList &pLinhas, quint64 pSemente, int pQtd)
+{
+    return mutaCampos(pLinhas, pSemente, pQtd, [](QRandomGenerator &a, const QStringList &, QStringList &partes,
+                                                  qsizetype pos) {
+        static const char16_t kLetras[] = {u'é', u'É', u'ç', u'Ç', u'µ', u'ÿ', u'ã', u'ß', u'ª'};
+        QString &c = partes[pos];
+        switch (a.bounded(9)) {
+        case 0: c = c == c.toUpper() ? c.toLower() : c.toUpper(); break;
+        case 1: {
+            const QChar letra(kLetras[a.bounded(static_cast<int>(std::size(kLetras)))]);
+            if (c.isEmpty())
+                c = letra;
+            else
+                c[a.bounded(static_cast<int>(c.size()))] = letra;
+            break;
+        }
+        case 2: c.prepend(a.bounded(2) ? QLatin1Char('-') : QLatin1Char('+')); break;
+        case 3: c += a.bounded(2) ? QStringLiteral(",5") : QStringLiteral("0001"); break;
+        case 4: c = c.repeated(1 + 300 / std::max<qsizetype>(1, c.size())); break;
+        case 5: c += QStringLiteral(",") + c; break;
+        case 6: c = QLatin1Char(' ') + c + QLatin1Char(' '); break;
+        case 7: c.clear(); break;
+        case 8: c = c.left(std::max<qsizetype>(0, c.size() - 1)); break;
+        }
+    });
 }
 
 QStringList gera(qint64 pLinhas, quint64 pSemente, bool pTodos, TDocumentoRegistros pDocumento)
@@ -198,42 +282,90 @@ QStringList gera(qint64 pLinhas, quint64 pSemente, bool pTodos, TDocumentoRegist
     return geraListaRegistros(o);
 }
 
-TEST(AvaliacaoPrograma, IgualANosEmArquivosGerados)
+// One comparison of the nodes' evaluation with another over the lines; returns the evaluations
+// compared.
+using Conferencia = size_t (*)(const QStringList &pLinhas, const QString &pNome);
+
+size_t confereTipos(const QStringList &pLinhas, const QString &pNome) { return confereAsDuas(pLinhas, pNome); }
+
+// The plans against the nodes, over the lines as a list (the fields' units) and as a file (the
+// fields' bytes).
+size_t conferePlanos(const QStringList &pLinhas, const QString &pNome)
+{
+    return confereAsDuas(pLinhas, pNome + QStringLiteral(" (lista)"), Modo::porPlanos, Fonte::lista) +
+           confereAsDuas(pLinhas, pNome + QStringLiteral(" (arquivo)"), Modo::porPlanos, Fonte::arquivo);
+}
+
+// Generated files of both documents, every record in one of them.
+size_t confereGerados(Conferencia pConfere)
 {
     size_t n = 0;
     const TDocumentoRegistros documentos[] = {TDocumentoRegistros::DeSTDA, TDocumentoRegistros::ApuracaoICMS};
     for (quint64 s = 1; s <= 3; ++s)
         for (TDocumentoRegistros d : documentos)
-            n += confereAsDuas(gera(600 * static_cast<qint64>(s), s, s == 2, d),
-                               QStringLiteral("gerado semente %1 documento %2").arg(s).arg(static_cast<int>(d)));
-    EXPECT_GT(n, 1000u) << "poucas avaliações: as regras não rodaram";
+            n += pConfere(gera(600 * static_cast<qint64>(s), s, s == 2, d),
+                          QStringLiteral("gerado semente %1 documento %2").arg(s).arg(static_cast<int>(d)));
+    return n;
 }
 
-TEST(AvaliacaoPrograma, IgualANosEmArquivosDanificados)
+// Generated files damaged line by line.
+size_t confereDanificados(Conferencia pConfere, quint64 pSementes)
 {
     size_t n = 0;
-    for (quint64 s = 1; s <= 12; ++s) {
+    for (quint64 s = 1; s <= pSementes; ++s) {
         QStringList linhas = gera(500, s, s % 3 == 0, TDocumentoRegistros::DeSTDA);
         test::danificaLinhas(linhas, s, 1 + static_cast<int>(s % 9), s % 2 == 0);
-        n += confereAsDuas(linhas, QStringLiteral("danificado semente %1").arg(s));
+        n += pConfere(linhas, QStringLiteral("danificado semente %1").arg(s));
     }
-    EXPECT_GT(n, 1000u);
+    return n;
 }
 
-TEST(AvaliacaoPrograma, IgualANosEmArquivosMutados)
+TEST(AvaliacaoPrograma, IgualANosEmArquivosGerados)
+{
+    EXPECT_GT(confereGerados(confereTipos), 1000u) << "poucas avaliações: as regras não rodaram";
+}
+
+TEST(AvaliacaoPrograma, IgualANosEmArquivosDanificados) { EXPECT_GT(confereDanificados(confereTipos, 12), 1000u); }
+
+// Generated files with fields mutated (pTextos: most also in the ways the plans read texts in
+// place); the evaluations compared and, of a validation of each in mode pModo, the evaluations
+// with factor messages.
+std::pair<size_t, size_t> confereMutados(Conferencia pConfere, Modo pModo, Fonte pFonte, bool pTextos)
 {
     size_t n = 0;
     size_t comMensagens = 0;
     for (quint64 s = 1; s <= 16; ++s) {
-        const QStringList linhas = mutaLinhas(gera(500, 100 + s, s % 4 == 0, s % 2 ? TDocumentoRegistros::DeSTDA
-                                                                              : TDocumentoRegistros::ApuracaoICMS),
-                                              s, 10 + static_cast<int>(s * 3));
-        n += confereAsDuas(linhas, QStringLiteral("mutado semente %1").arg(s));
-        for (const Avaliacao &a : valida(linhas, true).avaliacoes)
+        const TDocumentoRegistros d = s % 2 ? TDocumentoRegistros::DeSTDA : TDocumentoRegistros::ApuracaoICMS;
+        QStringList linhas = gera(pTextos ? 400 : 500, (pTextos ? 200 : 100) + s, s % 4 == 0, d);
+        linhas = !pTextos || s % 3 == 0 ? mutaLinhas(linhas, s, 10 + static_cast<int>(s * 3))
+                                        : mutaTextos(linhas, s, 10 + static_cast<int>(s * 4));
+        n += pConfere(linhas, QStringLiteral("mutado semente %1").arg(s));
+        for (const Avaliacao &a : valida(linhas, pModo, pFonte).avaliacoes)
             comMensagens += a.mensagens.isEmpty() ? 0 : 1;
     }
+    return {n, comMensagens};
+}
+
+TEST(AvaliacaoPrograma, IgualANosEmArquivosMutados)
+{
+    const auto [n, comMensagens] = confereMutados(confereTipos, Modo::porTipos, Fonte::lista, false);
     EXPECT_GT(n, 1000u);
     // The mutations reach the factors' messages, not only the true results.
+    EXPECT_GT(comMensagens, 0u);
+}
+
+TEST(AvaliacaoPorPlanos, IgualANosEmArquivosGerados)
+{
+    EXPECT_GT(confereGerados(conferePlanos), 1000u) << "poucas avaliações: as regras não rodaram";
+}
+
+TEST(AvaliacaoPorPlanos, IgualANosEmArquivosDanificados) { EXPECT_GT(confereDanificados(conferePlanos, 8), 1000u); }
+
+TEST(AvaliacaoPorPlanos, IgualANosEmArquivosMutados)
+{
+    const auto [n, comMensagens] = confereMutados(conferePlanos, Modo::porPlanos, Fonte::arquivo, true);
+    EXPECT_GT(n, 1000u);
+    // The mutations reach the factors' messages, which the plans record themselves.
     EXPECT_GT(comMensagens, 0u);
 }
 

@@ -1,0 +1,113 @@
+// The plans of the logical roots against the nodes' own evaluation on fields that hold the
+// Windows-1252 bytes of a line, as a file reader leaves them: letter case, letters outside ASCII,
+// blanks, commas, empty and long texts, numbers with and without their decimals; every root must
+// give the same value both ways.
+
+#include "layout/campo_zet.h"
+#include "rules/exp_fz_funcoes.h"
+#include "rules/exp_fzs.h"
+#include "rules/rt_contexto.h"
+#include "rules/tests/contexto_avaliacao.h"
+#include "tools/testsupport/texto_teste.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace tavir {
+namespace {
+
+using test::Nos;
+
+// The field holds these bytes as a file reader stores them.
+void defineBytes(TContextoZET &ctx, const char *reg, const char *nome, const QByteArray &bytes)
+{
+    test::campo(ctx, reg, nome)->RefCampoRunTime->setFieldBufferValue(bytes.constData(), bytes.size());
+}
+
+class PlanoRegras : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::montaContextoAvaliacao(ctx);
+        m_porPrograma = TExpFzs::avaliacaoPorPrograma();
+        TExpFzs::defineAvaliacaoPorPrograma(false);
+    }
+    void TearDown() override
+    {
+        TExpFzs::defineAvaliacaoPorPlanos(true);
+        TExpFzs::defineAvaliacaoPorPrograma(m_porPrograma);
+    }
+
+    // The root's value with the plans or with the nodes alone, from cleared values.
+    QString avalia(TExpFzs &l, int raiz, bool planos)
+    {
+        TExpFzs::defineAvaliacaoPorPlanos(planos);
+        l.ClearValues();
+        const TValor &v = l.execute(raiz, nullptr, nullptr);
+        return QString(v.Tipo) + QLatin1Char(' ') + v.ValueS.texto();
+    }
+
+    TContextoZET ctx;
+    bool m_porPrograma = false;
+};
+
+TEST_F(PlanoRegras, IgualANosSobreOsBytesDosCampos)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int nome = n.campo("0000", "NOME");
+    const int outroNome = n.campo("0150", "NOME");
+    const int valor = n.campo("C100", "VL_DOC");
+    const int abc = n.alfa(s("ABC"));
+    const int umEMeio = n.cnt(s("1,5"));
+    const std::vector<int> raizes = {
+        n.no<TExpFz_Req>(s("nome = abc"), nome, abc),
+        n.no<TExpFz_Rne>(s("nome # abc min"), nome, n.alfa(s("abc"))),
+        n.no<TExpFz_Req>(s("nome = é"), nome, n.alfa(s("é"))),
+        n.no<TExpFz_Req>(s("nome = outro"), nome, outroNome),
+        n.no<TExpFz_Rin>(s("nome in"), nome, n.alfa(s("ABC,abc,X,,A B"))),
+        n.no<TExpFz_Rni>(s("nome not in"), nome, n.alfa(s("ABC,X"))),
+        n.no<TExpFz_Req>(s("parte = bc"), n.no<TExpFz_Fator_Substr>(s("parte"), nome, 2, 2), n.alfa(s("bc"))),
+        n.no<TExpFz_Fator_IsNull>(s("nulo"), nome),
+        n.no<TExpFz_Req>(s("apara = a"), n.no<TExpFz_Fator_Trim>(s("apara"), nome), n.alfa(s("a"))),
+        n.no<TExpFz_OR>(s("ou"), n.no<TExpFz_Req>(s("nome = abc 2"), nome, abc),
+                        n.no<TExpFz_Rge>(s("valor >= 1,5"), valor, umEMeio)),
+        n.no<TExpFz_AND>(s("e"), n.no<TExpFz_Req>(s("valor = 1,5"), valor, umEMeio),
+                         n.no<TExpFz_NOT>(s("não nulo"), n.no<TExpFz_Fator_IsNull>(s("nulo 2"), nome))),
+        n.no<TExpFz_Rlt>(s("soma < 3"), n.no<TExpFz_Eadn>(s("soma"), valor, valor), n.cnt(s("3"))),
+        n.no<TExpFz_Req>(s("nome = 1,5"), nome, umEMeio), // types apart: left to the nodes
+    };
+    const QByteArray nomes[] = {"ABC", "abc", "aBc", "AB\xC7", "\xE9", "\xC9", "", " A ", "A,B", "ABC,abc",
+                                QByteArray(300, 'A'), "X", "\xB5", "\x80", "A B", "bc", "xbcx"};
+    const QString outros[] = {s("abc"), s("ABÇ"), s("é"), QString()};
+    const QByteArray valores[] = {"1,50", "1,5", "0", "", "2,00", "1,499", "1,501"};
+    int comparados = 0;
+    for (const QByteArray &b : nomes)
+        for (const QString &o : outros)
+            for (const QByteArray &v : valores) {
+                defineBytes(ctx, "0000", "NOME", b);
+                test::defineValor(ctx, "0150", "NOME", o);
+                defineBytes(ctx, "C100", "VL_DOC", v);
+                for (int raiz : raizes) {
+                    const QString porPlano = avalia(l, raiz, true);
+                    const QString porNos = avalia(l, raiz, false);
+                    EXPECT_EQ(porPlano, porNos) << l.getItem(raiz)->fExp.toStdString() << " sobre \""
+                                                << b.toHex().toStdString() << "\", \"" << o.toStdString()
+                                                << "\", \"" << v.toStdString() << "\"";
+                    ++comparados;
+                }
+            }
+    EXPECT_GT(comparados, 1000);
+    // Every root has a plan, even the one whose operands are of other types, which the plan leaves
+    // undecided.
+    EXPECT_EQ(l.planosCompilados(), static_cast<int>(raizes.size()));
+}
+
+} // namespace
+} // namespace tavir
