@@ -368,26 +368,39 @@ bool TrtCampo::validaRegraTabRef(QString &pMsg)
     }
 }
 
-bool TrtCampo::valorNaTabRef() const
+const TrtCampo *TrtCampo::alvoTabRef() const
 {
     if (!m_tabRef || !m_erroCampoTabRef.isEmpty() || m_campoTabRef < 0)
-        return false;
+        return nullptr;
     TContextoZET *ctx = layoutDe(contextoDe(this));
     if (!ctx)
+        return nullptr;
+    try {
+        return &internal::gemeo(*ctx->Campos().getCampoZET(m_campoTabRef));
+    } catch (const TavirError &) {
+        return nullptr; // validaRegraTabRef says why
+    }
+}
+
+bool TrtCampo::valorNaTabRef() const
+{
+    const TrtCampo *alvo = alvoTabRef();
+    if (!alvo)
         return false;
     try {
-        const TrtCampo &alvo = internal::gemeo(*ctx->Campos().getCampoZET(m_campoTabRef));
         // Bytes other than 80..9F (hex) are their own characters: the code is looked up from them.
-        if (alvo.TemBytesDoValor()) {
-            const QByteArrayView b = alvo.BytesDoValor();
+        if (alvo->TemBytesDoValor()) {
+            const QByteArrayView b = alvo->BytesDoValor();
             if (!temBytesAltosDeControle(b.data(), b.size()))
                 return m_tabRef->temCodigoLatin1(b);
         }
-        return m_tabRef->temCodigo(alvo.Valor());
+        return m_tabRef->temCodigo(alvo->Valor());
     } catch (const TavirError &) {
         return false; // validaRegraTabRef says why
     }
 }
+
+bool TrtCampo::ReferenciaDoProprioValor() const { return alvoTabRef() == this; }
 
 void TTextoValor::escrevePendente() const
 {
@@ -443,6 +456,18 @@ long double TrtCampo::numeroDoValorNoModo(int pModo) const
         return numeroDaPalavraNova(palavra, pModo);
     }
     return numeroDoValorLido(pModo);
+}
+
+bool TrtCampo::bytesSaoNumero() const
+{
+    if (!m_temBytes || m_tamBytes < 1 || m_tamBytes > 8)
+        return false;
+    // The place of the first byte that ends the number, as numeroDaPalavraNova finds it.
+    int posicao = 0;
+    bool qualquerModo = false;
+    internal::numero::leituraCurta(palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
+                                   m_tamBytes, posicao, qualquerModo);
+    return posicao == 0;
 }
 
 long double TrtCampo::numeroDaPalavraNova(quint64 pPalavra, int pModo) const

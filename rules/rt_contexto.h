@@ -164,6 +164,14 @@ public:
     {
         return m_modoNumeroDoValor == pModo || m_modoNumeroDoValor == kNumeroEmTodoModo;
     }
+    //! NumeroDoValor() surely reads the current value without raising: it was read already, or
+    //! it is 1 to 8 bytes read from a file that spell a number, told from the bytes alone without
+    //! the number being read (so nothing is kept). False says nothing: NumeroDoValor tells.
+    bool NumeroSemFalha() const
+    {
+        // A value once read as a number is one in every mode: only the rounding of its decimals moves.
+        return m_modoNumeroDoValor != kSemNumeroDoValor || bytesSaoNumero();
+    }
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.
@@ -238,6 +246,9 @@ public:
     bool validaRegraTabRef(QString &pMsg);
     //! validaRegraTabRef would pass, asked without a message or a text of the code's column.
     bool valorNaTabRef() const;
+    //! The reference rule looks this field's own value up in a table the layout has: valorNaTabRef
+    //! then answers the same of the same value.
+    bool ReferenciaDoProprioValor() const;
 
     //! Name of the reference rule's table.
     const QString &NomeTabRef() const { return m_nomeTabRef; }
@@ -254,6 +265,9 @@ private:
     friend class TrtRegistro;
     friend class TrtRegistros;
     void analisaReferencia(const QString &pReferencia);
+    //! The run-time field whose value the reference rule looks up; nullptr when it can look
+    //! nothing up (validaRegraTabRef says why).
+    const TrtCampo *alvoTabRef() const;
     QString nomeCompleto() const;
     //! The value list is emptied when the field function discards lists at a break.
     void descartaListaNaQuebra();
@@ -282,6 +296,8 @@ private:
     char *bytesComCapacidade(qsizetype pTam);
     //! NumeroDoValor of a value not yet read in the mode pModo, the current one.
     long double numeroDoValorNoModo(int pModo) const;
+    //! NumeroSemFalha of a value not read yet: 1 to 8 bytes from a file that spell a number.
+    bool bytesSaoNumero() const;
     //! numeroDoValorNoModo of 1 to 8 bytes given as palavraCurta, not those of the last reading.
     [[gnu::noinline]] long double numeroDaPalavraNova(quint64 pPalavra, int pModo) const;
     //! numeroDoValorNoModo of any other value, out of line.

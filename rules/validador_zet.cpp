@@ -751,8 +751,18 @@ void TValidadorZET::preparaAgrupadoresLidos()
         n.Agrupador = g;
         n.SemFalha = !outroArquivo && semFalha(g->ExpressionFzs(), ctx,
                                                {g->CondicaoFz, g->ChaveFz, g->ChavePaiFz, g->SomaFz}, n.Campos);
-        if (!n.SemFalha)
+        for (size_t i = 0; n.SemFalha && i < n.Campos.size(); ++i) {
+            const auto &[campo, numero] = n.Campos[i];
+            const TrtCampo *rt = campo->RefCampoRunTime;
+            if (!rt)
+                n.SemFalha = false; // a field without its twin: the expressions run and fail
+            else if (numero && std::find(n.Numeros.begin(), n.Numeros.end(), rt) == n.Numeros.end())
+                n.Numeros.push_back(rt);
+        }
+        if (!n.SemFalha) {
             n.Campos.clear();
+            n.Numeros.clear();
+        }
         m_agrupadoresNaoLidos.push_back(std::move(n));
     }
     std::sort(m_agrupadoresNaoLidos.begin(), m_agrupadoresNaoLidos.end(),

@@ -49,6 +49,9 @@ struct TAgrupadorNaoLido
     bool SemFalha = false;
     //! The fields they read; true where the field's text is read as a number.
     std::vector<std::pair<const TCampoZET *, bool>> Campos;
+    //! The run-time twins of the fields read as numbers, each once, taken when the run prepares
+    //! (the twins last the run); SemFalha is false when a field has none.
+    std::vector<const TrtCampo *> Numeros;
 };
 
 //! Before a line is read: the interface shows the previous line; false stops the reading.

@@ -472,6 +472,8 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     v.tipoFormato = pCampo.TipoFormato().unicode();
     v.obrigatorio = pCampo.Obrigatorio;
     v.temReferencia = !pCampo.Referencia.isEmpty();
+    v.soFormatoETamanho = v.rt && v.rt->ValorPadraoIsNull() && !v.temReferencia;
+    v.doProprioValor = v.rt && (!v.temReferencia || v.rt->ReferenciaDoProprioValor());
     // As formatoNumericoValido: a comma only with decimals; with a mask of decimals, a number other
     // than "0" has one decimal for a mask of one, otherwise two up to the mask's decimals.
     const int decimalFormato = pCampo.DecimalFormato();
@@ -578,6 +580,30 @@ namespace {
     return pTamanho >= pVerificacao.tamanhoMinimo && pTamanho <= pVerificacao.tamanhoMaximo;
 }
 
+// semCritica of a value that was not read from a file (a text the program gave: the record's id on
+// every line, and few others), out of the loop over the fields.
+[[gnu::noinline]] bool textoSemCritica(const VerificacaoCampo &pVerificacao, const TrtCampo *rt, bool pLeituraCapsula,
+                                       bool pSoFormato)
+{
+    const QString &valor = rt->Valor();
+    // The checks of the value alone let it through again: only the reference may say otherwise.
+    if (!pVerificacao.textoAprovado.isEmpty() && mesmoTexto(valor, pVerificacao.textoAprovado))
+        return pSoFormato || !pVerificacao.temReferencia || rt->valorNaTabRef();
+    if (!formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
+        return false;
+    if (pSoFormato)
+        return true;
+    if (!rt->ValorPadraoIsNull() && !constaNosItens(pVerificacao, valor))
+        return false;
+    if (!tamanhoValido(pVerificacao, valor.size()))
+        return false;
+    // Passed under the strictest flags, so under any. A storage the field alone holds may be
+    // written in place: it is not kept, which would make the next write take another one.
+    if (!pLeituraCapsula && !valor.isEmpty() && !valor.isDetached())
+        pVerificacao.textoAprovado = valor;
+    return !pVerificacao.temReferencia || rt->valorNaTabRef();
+}
+
 // True when validarEstruturaCampo would find nothing to say of the field; false when it must run
 // to tell (and write the critiques).
 [[gnu::always_inline]] inline bool semCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
@@ -588,30 +614,51 @@ namespace {
         return true;
     if (rt->IsNull())
         return !pVerificacao.obrigatorio;
-    if (rt->TemBytesDoValor()) {
-        // Read from the bytes the text is (or would be) decoded from, one byte per character; only
-        // a value with a bar in a list of values is searched in the list's text.
-        const QByteArrayView b = rt->BytesDoValor();
-        if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
+    if (!rt->TemBytesDoValor()) [[unlikely]]
+        return textoSemCritica(pVerificacao, rt, pLeituraCapsula, pSoFormato);
+    // Read from the bytes the text is (or would be) decoded from, one byte per character; only a
+    // value with a bar in a list of values is searched in the list's text.
+    const QByteArrayView b = rt->BytesDoValor();
+    // A field whose checks read its own value alone (most: format and size) answers the same of
+    // the same bytes. A column often holds the same few bytes line after line: those that passed
+    // every check under the strictest flags pass again.
+    if (pVerificacao.doProprioValor && b.size() >= 1 && b.size() <= 8) {
+        const qsizetype n = b.size();
+        const quint64 w = palavraCurta(bytes(b), n);
+        if (w == pVerificacao.palavraAprovada && n == pVerificacao.tamanhoAprovado)
+            return true;
+        if (!formatoPreparadoValido(pVerificacao, bytes(b), n, pLeituraCapsula))
             return false;
         if (pSoFormato)
             return true;
-        if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
-            (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
+        if (!pVerificacao.soFormatoETamanho) {
+            if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
+                (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
+                return false;
+            if (!tamanhoValido(pVerificacao, n))
+                return false;
+            if (pVerificacao.temReferencia && !rt->valorNaTabRef())
+                return false;
+        } else if (!tamanhoValido(pVerificacao, n)) {
             return false;
-        if (!tamanhoValido(pVerificacao, b.size()))
-            return false;
-    } else {
-        const QString &valor = rt->Valor();
-        if (!formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
-            return false;
-        if (pSoFormato)
-            return true;
-        if (!rt->ValorPadraoIsNull() && !constaNosItens(pVerificacao, valor))
-            return false;
-        if (!tamanhoValido(pVerificacao, valor.size()))
-            return false;
+        }
+        if (!pLeituraCapsula) {
+            pVerificacao.palavraAprovada = w;
+            pVerificacao.tamanhoAprovado = n;
+        }
+        return true;
     }
+    if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
+        return false;
+    if (pVerificacao.soFormatoETamanho)
+        return pSoFormato || tamanhoValido(pVerificacao, b.size());
+    if (pSoFormato)
+        return true;
+    if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
+        (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
+        return false;
+    if (!tamanhoValido(pVerificacao, b.size()))
+        return false;
     return !pVerificacao.temReferencia || rt->valorNaTabRef();
 }
 
@@ -974,19 +1021,20 @@ namespace {
 constexpr int kModoNaoLido = -2; // not a rounding mode
 
 // Whether the expressions of an accumulator nothing reads can be left unrun on this line: made of
-// nodes that cannot fail, their fields exist and those read as numbers hold one (or nothing).
+// nodes that cannot fail, their fields exist (told when the run prepared) and those read as
+// numbers hold one (or nothing).
 bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
 {
     if (!pNaoLido.SemFalha)
         return false;
-    for (const auto &[campo, numero] : pNaoLido.Campos) {
-        const TrtCampo *rt = campo->RefCampoRunTime;
-        if (!rt)
-            return false;
+    for (const TrtCampo *rt : pNaoLido.Numeros) {
         // Empty or not, told from the bytes of a value read from a file without decoding them.
-        if (!numero || (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty()))
+        if (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty())
             continue;
-        // A text already read as a number is one; otherwise it is read now, as the nodes would.
+        // A text already read as a number is one, and so are the few bytes that spell one, seen
+        // without reading the number; otherwise it is read now, as the nodes would.
+        if (rt->NumeroSemFalha())
+            continue;
         if (pModo == kModoNaoLido)
             pModo = modoFenvAtual();
         if (!rt->NumeroLidoNoModo(pModo)) {

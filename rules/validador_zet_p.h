@@ -44,6 +44,12 @@ struct VerificacaoCampo
     char16_t tipoFormato = 0;
     bool obrigatorio = false;
     bool temReferencia = false;
+    //! Neither a list of values nor a reference: a value read from a file is told by its format
+    //! and size alone.
+    bool soFormatoETamanho = false;
+    //! Every check reads the field's own value alone (a reference, if any, looks that value up):
+    //! the same bytes get the same answer.
+    bool doProprioValor = false;
     //! The numeric format lets through a number without a comma (besides "0", always let through).
     bool inteiroValido = true;
     //! The decimals, after the comma, of the numbers the numeric format lets through: none when
@@ -68,6 +74,15 @@ struct VerificacaoCampo
         qsizetype tamanho = 0;
     };
     std::vector<ItemCurto> itensCurtosBytes;
+    //! The last text (not read from a file) the presence, format, list and size checks all let
+    //! through, kept only when its storage was already shared or static: a value still holding
+    //! that very storage is that text, and passes them again (the record's id on every line).
+    mutable QString textoAprovado;
+    //! The same of the last value of 1 to 8 bytes read from a file that passed every check of a
+    //! field whose checks read its own value alone (doProprioValor): its bytes as palavraCurta and
+    //! their count (0 for none).
+    mutable quint64 palavraAprovada = 0;
+    mutable qsizetype tamanhoAprovado = 0;
 };
 
 //! "|" + pValor + "|" occurs in the list the check was prepared from.

@@ -299,9 +299,12 @@ TEST_F(RtContexto, EveryWriteForgetsTheNumberRead)
             } catch (const EConvertError &x) {
                 erroEsperado = x.message();
             }
+            // What the field knew of the old value's reading is gone too.
+            const bool semFalha = f.NumeroSemFalha();
             leitura(lido, erroLido);
             EXPECT_EQ(erroLido, erroEsperado);
             EXPECT_EQ(lido, esperado);
+            EXPECT_TRUE(!semFalha || erroEsperado.isEmpty()) << "NumeroSemFalha for a text that is no number";
             if (erroEsperado.isEmpty()) {
                 EXPECT_NE(lido, velho) << "the write must give the field another number";
             }
@@ -310,6 +313,90 @@ TEST_F(RtContexto, EveryWriteForgetsTheNumberRead)
             EXPECT_EQ(erroLido, erroEsperado);
             EXPECT_EQ(lido, esperado);
         }
+    }
+}
+
+// NumeroSemFalha answers without reading: true only for a value NumeroDoValor reads without
+// raising, and for every value of 1 to 8 bytes from a file that it reads so; it keeps nothing (the
+// number is read afterwards as it would be), and a value read once is answered as read.
+TEST_F(RtContexto, NumberWithoutFailureToldFromTheBytesWithoutReadingThem)
+{
+    TrtCampo &f = rt("C100", "VL_DOC");
+    struct Caso
+    {
+        QByteArray bytes;
+        bool semFalha; // what NumeroSemFalha answers before any reading
+    };
+    const Caso casos[] = {
+        {"", false},           {"0", true},           {"7", true},              {"12,5", true},
+        {"1.5", true},         {"12,", true},         {",5", true},             {"00000000", true},
+        {"9999,999", true},    {"1,2,3", false},      {"1,,", false},           {"-1", false},
+        {"+1", false},         {"1 ", false},         {" 1", false},            {"abc", false},
+        {"1e5", false},        {"\xE1", false},      {"12345678", true},       {"123456789", false},
+        {"1234567,89", false}, {"0,00000001", false}, {"\xA0" "1", false},     {QByteArray("1\0", 2), false},
+    };
+    for (const Caso &c : casos) {
+        const QByteArray &b = c.bytes;
+        const QByteArray linha = '|' + b + '|';
+        for (const bool copia : {false, true}) {
+            SCOPED_TRACE(b.toHex().toStdString() + (copia ? " copiado" : " no bloco"));
+            if (copia)
+                f.setFieldBufferValue(linha.constData() + 1, b.size());
+            else
+                f.setFieldBufferView(linha.constData() + 1, b.size());
+            EXPECT_EQ(f.NumeroSemFalha(), c.semFalha);
+            EXPECT_FALSE(f.NumeroLidoNoModo(std::fegetround())) << "nothing read, nothing kept";
+            long double lido = 0;
+            bool falhou = false;
+            try {
+                lido = f.NumeroDoValor();
+            } catch (const EConvertError &) {
+                falhou = true;
+            }
+            if (c.semFalha) {
+                EXPECT_FALSE(falhou);
+                EXPECT_EQ(lido, textoParaFloat(f.Valor()));
+            }
+            // Bytes of 1 to 8 are told exactly; beyond that, and for nothing, the reading tells.
+            if (b.size() >= 1 && b.size() <= 8) {
+                EXPECT_EQ(falhou, !c.semFalha);
+            }
+            // Once read, a number is one in every mode.
+            EXPECT_EQ(f.NumeroSemFalha(), !falhou);
+        }
+    }
+    // A text written by the program is told only once read.
+    f.setValor(s("2,5"));
+    EXPECT_FALSE(f.NumeroSemFalha());
+    EXPECT_EQ(f.NumeroDoValor(), 2.5L);
+    EXPECT_TRUE(f.NumeroSemFalha());
+    // Random bytes: never true for one that raises, and for 1 to 8 of them exactly when it does not.
+    std::mt19937 gerador(2612);
+    std::uniform_int_distribution<int> tamanho(0, 12);
+    std::uniform_int_distribution<int> sorteio(0, 99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int k = 0; k < 20000; ++k) {
+        QByteArray b;
+        const int n = tamanho(gerador);
+        for (int j = 0; j < n; ++j) {
+            const int x = sorteio(gerador);
+            b += x < 85 ? char('0' + x % 10) : x < 95 ? (x < 90 ? ',' : '.') : char(byte(gerador));
+        }
+        const QByteArray linha = '|' + b + '|';
+        f.setFieldBufferView(linha.constData() + 1, b.size());
+        const bool semFalha = f.NumeroSemFalha();
+        bool falhou = false;
+        try {
+            f.NumeroDoValor();
+        } catch (const EConvertError &) {
+            falhou = true;
+        }
+        SCOPED_TRACE(b.toHex().toStdString());
+        ASSERT_TRUE(!semFalha || !falhou);
+        if (n >= 1 && n <= 8) {
+            ASSERT_EQ(semFalha, !falhou);
+        }
+        f.guardaBytes();
     }
 }
 
@@ -914,24 +1001,29 @@ TEST_F(RtContexto, ReferenceRulesLookTheValueUpInTheirTable)
     defineValor(ctx, "C190", "CFOP", s("5949"));
     EXPECT_FALSE(cfop.validaRegraTabRef(msg));
     EXPECT_EQ(msg, s("E- O CFOP informado não existe na tabela. "));
+    EXPECT_TRUE(cfop.ReferenciaDoProprioValor());
+    EXPECT_FALSE(rt("C190", "CST_ICMS").ReferenciaDoProprioValor()) << "no reference";
 
     struct Caso
     {
         const char *referencia, *valor;
         bool ok;
         const char *mensagem;
+        bool proprio; // the field's own value is looked up in a table of the layout
     };
     const Caso casos[] = {
         // The field looked up is the record's second one: CST_ICMS.
-        {"DV_CFOP.codigo=?2|Erro", "5102", false, "Erro"},
-        {"DV_TABELA_X.codigo=?3|Erro", "5102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X"},
+        {"DV_CFOP.codigo=?2|Erro", "5102", false, "Erro", false},
+        {"DV_TABELA_X.codigo=?3|Erro", "5102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X", false},
         {"DV_CFOP.codigo=?9|Erro", "5102", false,
-         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nÍndice fora da lista (8)"},
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nÍndice fora da lista (8)", false},
         {"DV_CFOP.codigo=?x|Erro", "5102", false,
-         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nErro de conversão na posição 1 de \"x\""},
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nErro de conversão na posição 1 de \"x\"",
+         false},
         // Without a field number the field's own value is looked up.
-        {"DV_CFOP", "1102", true, ""},
-        {"DV_CFOP|Sem CFOP", "1103", false, "Sem CFOP"},
+        {"DV_CFOP", "1102", true, "", true},
+        {"DV_CFOP|Sem CFOP", "1103", false, "Sem CFOP", true},
+        {"DV_TABELA_X|Sem tabela", "1102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X", false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.referencia);
@@ -942,6 +1034,7 @@ TEST_F(RtContexto, ReferenceRulesLookTheValueUpInTheirTable)
         QString m;
         EXPECT_EQ(rt("C190", "CFOP").validaRegraTabRef(m), c.ok);
         EXPECT_EQ(m, s(c.mensagem));
+        EXPECT_EQ(rt("C190", "CFOP").ReferenciaDoProprioValor(), c.proprio);
     }
 }
 

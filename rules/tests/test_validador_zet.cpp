@@ -669,6 +669,106 @@ TEST(FormatoCampo, CampoSemCriticaPelosBytesComoPeloTexto)
                 }
 }
 
+TEST(FormatoCampo, TextoJaAprovadoSoPassaDeNovoSeForOMesmoTextoVistoSobAsChecagensCompletas)
+{
+    // A text given to the field (the record's id on every line) that passed every check passes
+    // again while the field holds that very text; any other text is checked anew, and a text that
+    // passed only the format (capsule reading, automatic calculations) is not taken as passed.
+    TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s("|SP|RJ|\x01|"), QString(), s("XX"),
+                    true, QLatin1Char('C'), 2, 0, 2, QString());
+    TrtCampo rt(nullptr, &campo);
+    const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+    struct Passo
+    {
+        const char *texto;
+        bool capsula, soFormato, esperado;
+    };
+    const Passo passos[] = {
+        {"SP", false, false, true},  {"SP", false, false, true},  {"SP", true, true, true},
+        {"MG", false, false, false}, {"MG", false, true, true},   {"MG", false, false, false},
+        {"SP", false, false, true},  {"S", false, false, false},  {"SPX", false, false, false},
+        {"\x01", true, true, true},  {"\x01", false, true, false}, {"\x01", false, false, false},
+        {"RJ", false, true, true},   {"RJ", false, false, true},  {"RJ", false, false, true},
+    };
+    // Each text held elsewhere too, as the layout holds the record's id.
+    std::vector<QString> textos;
+    for (const Passo &p : passos) {
+        textos.push_back(text::fromWin1252(QByteArray(p.texto)));
+        rt.setValor(textos.back());
+        SCOPED_TRACE(std::string(p.texto) + (p.capsula ? " cápsula" : "") + (p.soFormato ? " só formato" : ""));
+        ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), p.esperado);
+        ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), p.esperado) << "again";
+        ASSERT_EQ(semCriticaPeloTexto(campo, rt.Valor(), p.capsula, p.soFormato), p.esperado);
+    }
+    // A text the field alone holds stays its own after the check: its next write may reuse it.
+    QString proprio = s("R");
+    proprio += QLatin1Char('J');
+    rt.setValor(proprio);
+    proprio = QString();
+    ASSERT_TRUE(rt.Valor().isDetached());
+    EXPECT_TRUE(internal::campoSemCritica(verificacao, false, false));
+    EXPECT_TRUE(rt.Valor().isDetached());
+}
+
+TEST(FormatoCampo, BytesJaAprovadosSoPassamDeNovoSeForemOsMesmosVistosSobAsChecagensCompletas)
+{
+    // The bytes of a field whose checks read its own value alone that passed them all pass again
+    // while the field holds the same bytes, given as a copy or left in the block; bytes that passed
+    // only the format (capsule reading, automatic calculations), or others, are checked anew.
+    struct Passo
+    {
+        const char *bytes;
+        bool capsula, soFormato;
+    };
+    struct Caso
+    {
+        const char *formato, *lista;
+        int decimal, tamanho, preenchido;
+        std::vector<Passo> passos;
+    };
+    const Caso casos[] = {
+        {"9,99", "", 2, 5, 0,
+         {{"1,50", false, false}, {"1,50", false, false}, {"1,50", true, true}, {"1,5", false, false},
+          {"1,5", false, true}, {"1,50", false, true}, {"1,50", false, false}, {"12345,00", false, false},
+          {"12345,00", false, true}, {"12345,00", false, false}, {"1,501", false, false}, {"1,50", false, false}}},
+        {"XX", "", 0, 3, 2,
+         {{"abcd", false, true}, {"abcd", false, false}, {"abcd", false, true}, {"\x01", true, true},
+          {"\x01", false, true}, {"\x01", false, false}, {"ab", false, false}, {"ab", true, true},
+          {"abc", false, false}, {"a", false, false}, {"a", false, true}, {"ab", false, false},
+          {"abcdefghi", false, true}, {"abcdefghi", false, false}}},
+        {"DDMMYYYY", "", 0, 8, 8,
+         {{"29022024", false, false}, {"29022024", false, false}, {"29022023", false, false},
+          {"29022023", true, true}, {"31042024", false, false}, {"29022024", true, false}}},
+        // A list of values is told from the same bytes too, a value with a bar among them.
+        {"XX", "|SP|RJ|", 0, 0, 0,
+         {{"SP", false, false}, {"SP", false, false}, {"SP|RJ", false, false}, {"SP|RJ", false, false},
+          {"MG", false, true}, {"MG", false, false}, {"MG", true, true}, {"MG", false, false}, {"RJ", false, false},
+          {"SP", false, false}, {"P|R", false, false}}},
+    };
+    for (const Caso &c : casos) {
+        TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s(c.lista), QString(), s(c.formato),
+                        true, c.decimal > 0 ? QLatin1Char('N') : QLatin1Char('C'), c.tamanho, c.decimal, c.preenchido,
+                        QString());
+        TrtCampo rt(nullptr, &campo);
+        const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+        int k = 0;
+        for (const Passo &p : c.passos) {
+            const QByteArray b(p.bytes);
+            const QByteArray linha = '|' + b + '|';
+            if (++k % 2)
+                rt.setFieldBufferValue(b.constData(), b.size());
+            else
+                rt.setFieldBufferView(linha.constData() + 1, b.size());
+            SCOPED_TRACE(std::string(c.formato) + c.lista + " [" + p.bytes + "]" + (p.capsula ? " cápsula" : "") +
+                         (p.soFormato ? " só formato" : ""));
+            const bool esperado = semCriticaPeloTexto(campo, decodifica(b), p.capsula, p.soFormato);
+            ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), esperado);
+            ASSERT_EQ(internal::campoSemCritica(verificacao, p.capsula, p.soFormato), esperado) << "again";
+            rt.guardaBytes();
+        }
+    }
+}
+
 TEST(FormatoCampo, ChecagensDaEstruturaDeixamOTextoPorDecodificar)
 {
     // The fields of a line that only go through the structure checks keep their texts undecoded.
