@@ -1270,6 +1270,9 @@ void TValidadorZET::lerArquivoValidado()
     FimLaco fimLaco{m_emLaco};
     TTabelaVirtual::initializarValidacao();
     preparaIndices();
+    // A handler may feed accumulators (processaAgrupadores): those this run leaves unstored are
+    // told by its own flags, from the run-time fields built for it, not by the run before.
+    preparaAgrupadoresLidos();
     m_regAtu = nullptr;
     m_linhaAtual = 0;
     atualizaJanela(0);

@@ -1334,6 +1334,34 @@ TEST_F(ValidadorTeste, PassagemDosCalculosAutomaticosAposValidacaoSoDosLidosTemT
     EXPECT_EQ(totais(true, true), esperado);
 }
 
+// The import's sequence again, its second pass a read of the validated file whose handler feeds a
+// field's accumulators: that read is a run of the automatic calculations and stores every one, as
+// its own flags say. What the validation pass before told of its accumulators (and of the run-time
+// fields they read, rebuilt since) is not taken for this run.
+TEST_F(ValidadorTeste, LeituraDeArquivoValidadoNosCalculosAposValidacaoSoDosLidosGuardaOsAgrupadores)
+{
+    const QStringList linhas = {abertura(), inventario("100,00"), itemInventario()};
+    v.setSoAgrupadoresLidos(true);
+    valida(linhas);
+    TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+    ASSERT_FALSE(a != nullptr && a->Count() > 0) << "the validation pass keeps only the accumulators read";
+
+    int alimentados = 0;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *i) {
+        if (i->RegistroZET()->Id() == s("H030")) {
+            v.processaAgrupadores(campo("H030", "VL_ITEM"), QString());
+            ++alimentados;
+        }
+    };
+    ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = true;
+    const bool lido = v.validarArquivo(&ctx, grava(linhas), true);
+    ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = false;
+    EXPECT_TRUE(lido) << todas().toStdString();
+    EXPECT_EQ(alimentados, 1);
+    a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+    EXPECT_TRUE(a != nullptr && a->Count() > 0);
+}
+
 // In the development environment the run ends with a dump of every accumulator: a caller that
 // asked to keep only the read ones still gets them all there.
 TEST_F(ValidadorTeste, AgrupadorNaoLidoEhGuardadoParaODespejoDeDesenvolvimento)
