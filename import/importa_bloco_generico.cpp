@@ -683,16 +683,21 @@ quint64 hashChave(const std::vector<FbValue> &pValores, const std::vector<int> &
         const FbValue &v = pValores[std::size_t(pos)];
         switch (v.type()) {
         case FbValue::Type::Null: break;
-        case FbValue::Type::Text:
-            for (const QChar c : v.toText())
+        case FbValue::Type::Text: {
+            // Read through a const copy: the value's text is shared, never detached.
+            const QString texto = v.toText();
+            for (const QChar c : texto)
                 if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
                     h.digito(c.unicode() - u'0');
             break;
-        case FbValue::Type::Bytes:
-            for (const char c : v.toBytes())
+        }
+        case FbValue::Type::Bytes: {
+            const QByteArray bytes = v.toBytes();
+            for (const char c : bytes)
                 if (c >= '0' && c <= '9')
                     h.digito(c - '0');
             break;
+        }
         case FbValue::Type::Integer:
         case FbValue::Type::Numeric: {
             const qint64 u = v.toNumeric().unscaled;

@@ -13,7 +13,7 @@ namespace tavir {
 using namespace fb_internal;
 
 FbWriteBehind::FbWriteBehind(FbAttachment &pAttachment, int pCapacity)
-    : m_session(pAttachment.session()), m_jobs(std::size_t(std::max(1, pCapacity)))
+    : m_session(pAttachment.session()), m_status(std::make_unique<Status>()), m_jobs(std::size_t(std::max(1, pCapacity)))
 {
     requireAttachment(*m_session);
     if (m_session->writeBehind)
@@ -181,7 +181,7 @@ void FbWriteBehind::execute(Job &pJob)
     FbStatement &s = *pJob.statement;
     FbRow &out = s.m_returned;
     guarded("execute", s.m_sql, [&] {
-        Status st;
+        Status &st = *m_status;
         s.m_stmt->execute(&st, pJob.transaction, pJob.meta, pJob.meta ? pJob.buffer.data() : nullptr,
                           s.m_hasOutput ? out.m_meta : nullptr, s.m_hasOutput ? out.m_buffer.data() : nullptr);
     });

@@ -25,6 +25,7 @@ class FbTransaction;
 
 namespace fb_internal {
 struct Session;
+class Status;
 }
 
 //! Executions of prepared statements of one attachment run by a thread of their own, in the
@@ -88,6 +89,8 @@ private:
     void sleepUntil(std::unique_lock<std::mutex> &pLock, std::size_t pLeft);
 
     std::shared_ptr<fb_internal::Session> m_session;
+    //! The writer's status vector, one for all its calls (a new one is an allocation).
+    std::unique_ptr<fb_internal::Status> m_status;
     std::vector<Job> m_jobs;
     std::mutex m_mutex;
     std::condition_variable m_posted;
