@@ -54,11 +54,10 @@ void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, q
     if (!m_session->batches.empty())
         flushBatches(*m_session);
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_failure) {
-        lock.unlock();
-        raiseFailure();
-    }
+    const bool failed = m_failure != nullptr;
     lock.unlock();
+    if (failed)
+        raiseFailure();
     pStatement.bind(pTransaction);
     lock.lock();
     if (m_count == m_jobs.size())
@@ -88,11 +87,6 @@ void FbWriteBehind::sleepUntil(std::unique_lock<std::mutex> &pLock, std::size_t 
 
 void FbWriteBehind::wait()
 {
-    settle();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_failure)
-        return;
-    lock.unlock();
     raiseFailure();
 }
 
@@ -117,7 +111,7 @@ void FbWriteBehind::raiseFailure()
     std::exception_ptr failure;
     qint64 tag = 0;
     {
-        // What was posted after the failed execution is dropped before the failure goes.
+        // Everything posted is done first (after a failure, dropped).
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_count > 0)
             sleepUntil(lock, 0);
