@@ -136,7 +136,9 @@ void TRegistrosIncentivo::marcaNota(const FbValue &pMovimento, const FbValue &pS
 
 // --- TImportaBlocoC ------------------------------------------------------------------------------
 
-TImportaBlocoC::TImportaBlocoC() = default;
+// Every failure of a record's row ends the import as that record's (TrataRegistroDoBloco, and
+// the items' own line below): its rows may be written behind the reading.
+TImportaBlocoC::TImportaBlocoC() { aceitaGravacaoAdiada(); }
 
 TImportaBlocoC::~TImportaBlocoC()
 {
@@ -425,7 +427,7 @@ void TImportaBlocoC::gravaPendente(TPendente pQual, TInterfaceRegistro &pInterfa
         if (entrada->AtualizaOuInsere())
             ExecutaTabela(entrada->Tabela());
         else
-            ExecutaComando(*entrada);
+            ExecutaComando(*entrada, linha, *id);
     } catch (const EDatabaseError &e) {
         throw EImportacaoRegistro(linha, *id, e.message());
     }

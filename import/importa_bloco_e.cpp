@@ -16,7 +16,9 @@
 
 namespace tavir {
 
-TImportaBlocoE::TImportaBlocoE() = default;
+// Every failure of a record's row ends the import as that record's (TrataRegistroDoBloco): its
+// rows may be written behind the reading.
+TImportaBlocoE::TImportaBlocoE() { aceitaGravacaoAdiada(); }
 
 TImportaBlocoE::~TImportaBlocoE()
 {

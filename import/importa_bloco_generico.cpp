@@ -1,5 +1,7 @@
 #include "import/importa_bloco_generico.h"
 
+#include "import/gravacao_adiada.h"
+
 #include "import/apoio_importacao.h"
 #include "import/contexto_importacao.h"
 
@@ -22,6 +24,9 @@
 #include "rules/interface_registro.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavir {
 
@@ -553,7 +558,7 @@ void TImportaBlocoGenerico::liga(FbStatement &pStmt, const TExtTabelaImp &pEntra
         pStmt.setParameter(int(i), pEntrada.m_valores[i]);
 }
 
-void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada)
+void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada, bool pAdiavel, qint64 pLinha, const QString *pIdRegistro)
 {
     TSQLConnection *conexao = Conexao();
     if (!conexao)
@@ -563,6 +568,20 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada)
         if (!pEntrada.fSqlds || !pEntrada.fSqlds->belongsTo(db))
             pEntrada.fSqlds = std::make_unique<FbStatement>(tr, pEntrada.m_sql);
         liga(*pEntrada.fSqlds, pEntrada);
+        // A plain INSERT stores the keys the fill drew: what its RETURNING gives back is known
+        // now, and the row can be written while the next lines are read. (An UPDATE OR INSERT may
+        // keep the keys of the row it matches.)
+        if (pAdiavel && m_adiada && !pEntrada.m_atualizaOuInsere) {
+            std::optional<qint64> chave;
+            if (pEntrada.fIndParamIncremento >= 0) {
+                const FbValue &v = pEntrada.m_valores[std::size_t(pEntrada.fIndParamIncremento)];
+                if (v.isNull())
+                    throw EImportacao(QStringLiteral("A tabela %1 grava uma linha sem a sua chave.").arg(pEntrada.Tabela().NomeCompleto()));
+                chave = v.toInt64();
+            }
+            m_adiada->posta(*pEntrada.fSqlds, tr, chave, pLinha, pIdRegistro);
+            return;
+        }
         pEntrada.fSqlds->execute(tr);
         if (pEntrada.fIndParamIncremento >= 0) {
             // The key as stored goes where the children read their parent's key.
@@ -602,7 +621,157 @@ void TImportaBlocoGenerico::executaGuardandoChave(TExtTabelaImp &pEntrada)
     // An UPDATE OR INSERT would write the keys just drawn over those of the row it matches.
     if (pEntrada.m_atualizaOuInsere)
         buscaLinhaGravada(pEntrada);
-    executa(pEntrada);
+    executa(pEntrada, true);
+}
+
+namespace {
+
+// The digits of a key value as equal values in the database share them, whatever their type,
+// scale or collation: a text's digits alone, a number's digits of its exact value, both without
+// leading and trailing zeros (1, 1.50, '01' and 'A15' give "1", "15", "1", "15"), folded into
+// pHash. Values the database takes as different may share them; equal ones always do.
+class TDigitosChave
+{
+public:
+    void digito(int pDigito)
+    {
+        if (pDigito == 0) {
+            if (m_algum)
+                ++m_zeros;
+            return;
+        }
+        for (; m_zeros > 0; --m_zeros)
+            mistura('0');
+        m_algum = true;
+        mistura('0' + pDigito);
+    }
+    void numero(quint64 pValor)
+    {
+        char d[20];
+        int n = 0;
+        do {
+            d[n++] = char(pValor % 10);
+            pValor /= 10;
+        } while (pValor > 0);
+        while (n > 0)
+            digito(d[--n]);
+    }
+    //! Ends one value.
+    void fim()
+    {
+        m_zeros = 0;
+        m_algum = false;
+        mistura('|');
+    }
+    quint64 hash() const noexcept { return m_hash; }
+
+private:
+    void mistura(int c)
+    {
+        m_hash ^= quint64(unsigned(c));
+        m_hash *= 1099511628211ull;
+    }
+    quint64 m_hash = 14695981039346656037ull;
+    int m_zeros = 0;
+    bool m_algum = false;
+};
+
+quint64 hashChave(const std::vector<FbValue> &pValores, const std::vector<int> &pPosicoes)
+{
+    TDigitosChave h;
+    for (const int pos : pPosicoes) {
+        const FbValue &v = pValores[std::size_t(pos)];
+        switch (v.type()) {
+        case FbValue::Type::Null: break;
+        case FbValue::Type::Text: {
+            // Read through a const copy: the value's text is shared, never detached.
+            const QString texto = v.toText();
+            for (const QChar c : texto)
+                if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                    h.digito(c.unicode() - u'0');
+            break;
+        }
+        case FbValue::Type::Bytes: {
+            const QByteArray bytes = v.toBytes();
+            for (const char c : bytes)
+                if (c >= '0' && c <= '9')
+                    h.digito(c - '0');
+            break;
+        }
+        case FbValue::Type::Integer:
+        case FbValue::Type::Numeric: {
+            const qint64 u = v.toNumeric().unscaled;
+            h.numero(u < 0 ? quint64(0) - quint64(u) : quint64(u));
+            break;
+        }
+        case FbValue::Type::Double: {
+            const double d = std::abs(v.toDouble());
+            h.numero(d < 9e12 ? quint64(std::llround(d * 1e6)) : quint64(0));
+            break;
+        }
+        case FbValue::Type::Date: {
+            const QDate d = v.toDate();
+            h.numero(quint64(d.day()) * 1000000u + quint64(d.month()) * 10000u + quint64(std::max(0, d.year())));
+            break;
+        }
+        default: break;
+        }
+        h.fim();
+    }
+    return h.hash();
+}
+
+} // namespace
+
+bool TChavesGravadas::insere(quint64 pHash)
+{
+    // Open addressing over hashes (0 marks a free slot), grown at half full.
+    pHash = pHash ? pHash : 1;
+    if ((m_usados + 1) * 2 > m_slots.size()) {
+        std::vector<quint64> antigos(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        antigos.swap(m_slots);
+        m_usados = 0;
+        for (const quint64 h : antigos)
+            if (h)
+                insere(h);
+    }
+    const std::size_t mascara = m_slots.size() - 1;
+    for (std::size_t i = std::size_t(pHash) & mascara;; i = (i + 1) & mascara) {
+        if (m_slots[i] == pHash)
+            return false;
+        if (m_slots[i] == 0) {
+            m_slots[i] = pHash;
+            ++m_usados;
+            return true;
+        }
+    }
+}
+
+bool TImportaBlocoGenerico::novaNaTabela(const TTabela &pTabela, TExtTabelaImp &pEntrada)
+{
+    if (!m_adiada)
+        return false;
+    if (!pEntrada.m_chavesGravadas) {
+        // The rows of the table this import stored, by their alternate key: a table whose key
+        // does not hold the period may meet rows of other periods, and is never written behind.
+        const TChavesTabela &chaves = chavesDaTabela(pTabela);
+        TChavesGravadas &g = m_chavesGravadas[pTabela.NomeCompleto()];
+        g.adiavel = chaves.alternativa.isEmpty() || chaves.alternativa.contains(QStringLiteral("T000_MOVIMENTO"), Qt::CaseInsensitive);
+        g.posicoes.clear();
+        for (const QString &coluna : chaves.alternativa) {
+            const int pos = pEntrada.IndiceParametro(coluna);
+            if (pos < 0)
+                g.adiavel = false;
+            else
+                g.posicoes.push_back(pos);
+        }
+        pEntrada.m_chavesGravadas = &g;
+    }
+    TChavesGravadas &g = *pEntrada.m_chavesGravadas;
+    if (!g.adiavel)
+        return false;
+    // Without an alternate key only the keys drawn for the row make it, new by their drawing.
+    return g.posicoes.empty() || g.insere(hashChave(pEntrada.m_valores, g.posicoes));
 }
 
 void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro,
@@ -614,6 +783,12 @@ void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceR
     if (!pEntrada.m_atualizaOuInsere) {
         if (pInterfaceRegistro)
             PreencheParametrosTabela(pTabela, *pInterfaceRegistro, pai, pEntrada);
+        // Written behind the reading unless the row may repeat a stored one: that one must be
+        // found now, for the row to update it.
+        if (novaNaTabela(pTabela, pEntrada)) {
+            executa(pEntrada, true);
+            return;
+        }
         try {
             executa(pEntrada);
             return;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ class TContextoZET;
 class TControleBaseDados;
 class TControleTransacao;
 class TDM;
+class TGravacaoAdiada;
 class TInterfaceRegistro;
 class TSQLConnection;
 class TTabela;
@@ -75,6 +77,23 @@ struct TParametroImportacao
 {
     QString Nome;
     TTipoParametroImportacao Tipo = TTipoParametroImportacao::Nenhum;
+};
+
+//! The alternate keys of the rows an import stored in one table, as hashes that equal keys
+//! always share (different keys may share one too): a row whose hash is new repeats no row.
+class TChavesGravadas
+{
+public:
+    //! False when the table's key does not hold the period (rows of other periods may match).
+    bool adiavel = false;
+    //! The positions of the key's columns in the table's statement.
+    std::vector<int> posicoes;
+    //! Notes a hash; false when it was there.
+    bool insere(quint64 pHash);
+
+private:
+    std::vector<quint64> m_slots;
+    std::size_t m_usados = 0;
 };
 
 //! The prepared statement of one layout table during an import, with the values bound to it.
@@ -140,6 +159,8 @@ private:
 
     std::unique_ptr<FbStatement> fSqlds;
     TTabela *fTabela;
+    //! The alternate keys of the table's rows the importer stored (its own; null until asked).
+    TChavesGravadas *m_chavesGravadas = nullptr;
     int fIndParamRetorno = -1;
     int fIndParamIncremento = -1;
     QString m_sql;
@@ -293,6 +314,12 @@ public:
     void ExecutaTabela(TTabela &pTabela);
     //! The entry of a table prepared for this import; raises EImportacao for one that is not.
     TExtTabelaImp &Entrada(const TTabela &pTabela) const;
+    //! The thread the rows of an import pass go to (not owned; null: each row is written at once),
+    //! for a period whose rows of the importer's tables are all the importer's own (a new one): a
+    //! row that may repeat the alternate key of one of them is written at once, to update it.
+    //! Only an importer whose record failures all end the import as the record's own
+    //! (EImportacaoRegistro) takes it: a refused row is reported after the import moved on.
+    void setGravacaoAdiada(TGravacaoAdiada *pGravacao) noexcept { m_adiada = m_aceitaAdiada ? pGravacao : nullptr; }
     //! The line of the file of the record being handled, set by whoever feeds the records (from 1;
     //! 0 when unknown). Critiques of records that cannot be stored name it.
     qint64 LinhaArquivo() const noexcept { return m_linhaArquivo; }
@@ -320,12 +347,22 @@ protected:
     TExtListTabImport &ListaTabelas() const noexcept { return *fLstAuxImportacao; }
     //! Runs a table's statement once as it is filled, with no retry of a duplicate; a returned
     //! key goes where the children read it.
-    void ExecutaComando(TExtTabelaImp &pEntrada) { executa(pEntrada); }
+    void ExecutaComando(TExtTabelaImp &pEntrada) { executa(pEntrada, true); }
+    //! The same for the row of the record at line pLinha, id pIdRegistro, which an earlier line
+    //! left waiting: a refusal names that record.
+    void ExecutaComando(TExtTabelaImp &pEntrada, qint64 pLinha, const QString &pIdRegistro) { executa(pEntrada, true, pLinha, &pIdRegistro); }
+    //! The importer reports every failure of a record's row as that record's (see setGravacaoAdiada).
+    void aceitaGravacaoAdiada() noexcept { m_aceitaAdiada = true; }
 
 private:
-    void executa(TExtTabelaImp &pEntrada);
+    //! Runs the statement; with pAdiavel, an INSERT may go to the import's writing thread (the
+    //! row belongs to line pLinha, id pIdRegistro; null: the record being handled).
+    void executa(TExtTabelaImp &pEntrada, bool pAdiavel = false, qint64 pLinha = 0, const QString *pIdRegistro = nullptr);
     void executaGuardandoChave(TExtTabelaImp &pEntrada);
     void executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro, TExtTabelaImp &pEntrada);
+    //! Whether the filled row of a plain INSERT may be written behind the reading: an import
+    //! thread takes the rows and the row's alternate key repeats none this importer stored.
+    bool novaNaTabela(const TTabela &pTabela, TExtTabelaImp &pEntrada);
     void preencheChaves(TTabela &pTabela, const TExtTabelaImp *pSqldsPai, TExtTabelaImp &pSqlds, bool pProprias);
     void preencheValores(TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds);
     bool buscaLinhaGravada(TExtTabelaImp &pEntrada);
@@ -357,6 +394,9 @@ private:
     std::unique_ptr<TReservaChaves> m_reservaPropria;
     TControleTransacao *m_controleTransacao = nullptr;
     qint64 m_linhaArquivo = 0;
+    TGravacaoAdiada *m_adiada = nullptr;
+    std::map<QString, TChavesGravadas> m_chavesGravadas;
+    bool m_aceitaAdiada = false;
 };
 
 } // namespace tavir

@@ -11,6 +11,7 @@
 #include "database/tabela_auto_incremento.h"
 #include "import/contexto_importacao.h"
 #include "import/controle_transacao.h"
+#include "import/gravacao_adiada.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
 #include "periods/gravacao_p.h"
@@ -450,6 +451,23 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     TDespachoBlocos despacho(ci);
     int contribuinteDoMovimento = 0;
     QString falha;
+    // The rows of the import pass are written by a thread of their own while the pass reads on;
+    // anything else on the connection waits for them first.
+    std::optional<TGravacaoAdiada> adiada;
+    // A failure of a record's handling as the import reports it: the line the import stood at
+    // and that record, for a row refused after the import moved on the line it was handed over at.
+    const auto notaFalha = [&](const std::exception &e, const QString &pIdTratado) {
+        if (!falha.isEmpty())
+            return;
+        if (const EImportacaoRegistroAdiado *a = adiada ? adiada->Falha() : nullptr) {
+            res.LinhasImportadas = a->LinhaTratada();
+            falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + a->IdTratado() + QStringLiteral(")\r\n")
+                    + a->message();
+            return;
+        }
+        falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + pIdTratado + QStringLiteral(")\r\n")
+                + mensagemDe(e);
+    };
     despacho.Obrigatoriedade = obrigatoriedade.front();
     despacho.FiltraObrigatoriedade = !pOpcoes.LeituraCapsula;
     validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
@@ -459,14 +477,14 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         const qint64 linha = validador.RecNoLinhaAtual().value_or(0);
         res.LinhasImportadas = linha;
         try {
+            if (adiada)
+                adiada->tratando(linha, ir->IdRegistro());
             if (pOpcoes.AntesDeImportar)
                 pOpcoes.AntesDeImportar(*ir, linha);
             despacho.LeuRegistro(*ir, linha);
         } catch (const std::exception &e) {
             // The validator keeps it as a critique of the line; the import reports it as it was.
-            if (falha.isEmpty())
-                falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + ir->IdRegistro()
-                        + QStringLiteral(")\r\n") + mensagemDe(e);
+            notaFalha(e, ir->IdRegistro());
             throw;
         }
     };
@@ -476,6 +494,9 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     };
 
     const auto descarta = [&](const std::exception &e) {
+        // What the writing thread still holds goes with the transaction.
+        ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.setGravacaoAdiada(nullptr); });
+        adiada.reset();
         res.Interrompido = !interrupcao.isEmpty();
         res.Erro = res.Interrompido ? interrupcao : erroGravacao(e, vigiaDisco);
         try {
@@ -518,14 +539,29 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         // The validation pass checked these very bytes: this pass only reads them into the
         // records, and its sum of them must be the validated one.
         bool valido = false;
+        if (pOpcoes.GravacaoAdiada) {
+            adiada.emplace(m_dm.sqlCon.attachment());
+            ci.ParaCadaImportador([&](TImportaBlocoGenerico &i) { i.setGravacaoAdiada(&*adiada); });
+        }
         try {
             valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, true);
+            // The rows still being written belong to the pass: a refusal is the failure of the
+            // record they came from.
+            if (adiada && falha.isEmpty() && interrupcao.isEmpty()) {
+                try {
+                    adiada->espera();
+                } catch (const std::exception &e) {
+                    notaFalha(e, QString());
+                }
+            }
         } catch (const std::exception &) {
             dados.ExecutandoCalculosAutomaticos = false;
             if (!falha.isEmpty())
                 throw TavirError(falha);
             throw;
         }
+        ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.setGravacaoAdiada(nullptr); });
+        adiada.reset();
         dados.ExecutandoCalculosAutomaticos = false;
         if (!falha.isEmpty())
             throw TavirError(falha);

@@ -68,6 +68,9 @@ struct TOpcoesImportacaoArquivo
     //! Called between records of both passes when about 50 ms have passed since the last call,
     //! so that a window can turn its event loop; may be empty.
     std::function<void()> CedeVez;
+    //! The rows of the import pass are written by a thread of their own while the pass reads the
+    //! next lines (false: each row as its line is handled, for measuring); the result is the same.
+    bool GravacaoAdiada = true;
     //! Validates only (validation kind "E"): the records are noted for a delivery of the file
     //! (entry and exit items, incentive programme) and nothing is written.
     bool SoValidar = false;

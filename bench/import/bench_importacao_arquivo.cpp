@@ -12,7 +12,8 @@
 // --sem-indices-secundarios drops, in this benchmark's database only, every index of the layout
 // tables but their primary keys (foreign keys, alternate keys), to weigh what they cost the
 // inserts; --sem-chaves-estrangeiras drops only the foreign-key (and unique) constraints with
-// their indexes and keeps the alternate keys.
+// their indexes and keeps the alternate keys. --sem-gravacao-adiada writes each row of the import
+// pass as its line is handled instead of by the thread that writes behind the reading.
 //
 // Beside the engine on the same rows: the database just imported is backed up and restored by
 // gbak (-b, then -c: every row, index and constraint loaded by the engine alone), less the same
@@ -438,7 +439,9 @@ int main(int argc, char **argv)
     bool soValidacao = false;
     bool semIndices = false;
     bool soRestricoes = false;
+    bool gravacaoAdiada = true;
     for (int i = 1; i < argc; ++i) {
+        gravacaoAdiada = gravacaoAdiada && std::strcmp(argv[i], "--sem-gravacao-adiada") != 0;
         etapas = etapas || std::strcmp(argv[i], "--etapas") == 0;
         soImportacao = soImportacao || std::strcmp(argv[i], "--so-importacao") == 0;
         soValidacao = soValidacao || std::strcmp(argv[i], "--so-validacao") == 0;
@@ -523,6 +526,9 @@ int main(int argc, char **argv)
         TOpcoesImportacaoArquivo op;
         op.Arquivo = arquivo;
         op.PastaRegras = amb.pastaRegras();
+        op.GravacaoAdiada = gravacaoAdiada;
+        std::printf("linhas da importação gravadas %s\n", gravacaoAdiada ? "atrás da leitura, por outra linha de execução"
+                                                                        : "uma a uma, na hora da sua linha");
         QElapsedTimer t;
         if (etapas)
             op.Progresso = [&](const QString &texto) {

@@ -1,5 +1,6 @@
 #include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
+#include "import/gravacao_adiada.h"
 #include "import/tests/importacao_teste.h"
 #include "platform/firebird/fb_error.h"
 #include "rules/validador_zet.h"
@@ -133,6 +134,76 @@ TEST_F(Importacao, MissingParentKeyIsAnError)
     EXPECT_EQ(parcela.Sql(), antes);
     EXPECT_TRUE(TImportaBlocoGenerico::VerificaPersistencia(s("C020"), s("C020")));
     EXPECT_FALSE(TImportaBlocoGenerico::VerificaPersistencia(s("c020"), s("C020")));
+}
+
+// Rows written behind the reading by the import's writing thread are those written at once, also
+// where a document and its bills repeat the keys of the one before them and update its rows: the
+// same lines imported both ways into two periods give the same rows.
+TEST_F(Importacao, RowsWrittenBehindTheReadingAreThoseWrittenAtOnce)
+{
+    criaBanco();
+    TOpcoesGeracaoRegistros opcoes;
+    opcoes.QtdLinhas = 400;
+    QStringList linhas = geraListaRegistros(opcoes);
+    // The first document with bills and its bills once more, after its instalments.
+    QStringList repetidas;
+    qsizetype fim = 0;
+    for (qsizetype inicio = 0; inicio < linhas.size() && repetidas.size() < 2; ++inicio) {
+        if (!linhas[inicio].startsWith(s("|C020|")))
+            continue;
+        repetidas = QStringList{linhas[inicio]};
+        for (fim = inicio + 1; fim < linhas.size() && !linhas[fim].startsWith(s("|C020|")) && !linhas[fim].startsWith(s("|C990|")); ++fim)
+            if (linhas[fim].startsWith(s("|C030|")))
+                repetidas << linhas[fim];
+    }
+    ASSERT_GT(repetidas.size(), 1);
+    for (qsizetype i = 0; i < repetidas.size(); ++i)
+        linhas.insert(fim + i, repetidas[i]);
+
+    struct TImportadorAtras : TImportaBlocoGenerico
+    {
+        TImportadorAtras() { aceitaGravacaoAdiada(); }
+    };
+    TImportadorAtras atras;
+    atras.setConexao(&conexao);
+    atras.setGeradorChaves(&gerador);
+    atras.setMovimento(kMovimento + 1);
+    {
+        TControleTransacao transacao(conexao);
+        importa(importador, *contexto, transacao, linhas, {s("C020"), s("C030"), s("C035")});
+    }
+    {
+        TGravacaoAdiada gravacao(conexao.attachment());
+        atras.setGravacaoAdiada(&gravacao);
+        TControleTransacao transacao(conexao);
+        importa(atras, *contexto, transacao, linhas, {s("C020"), s("C030"), s("C035")});
+        EXPECT_NO_THROW(gravacao.espera());
+        EXPECT_EQ(gravacao.Falha(), nullptr);
+        atras.setGravacaoAdiada(nullptr);
+    }
+    importador.EncerraChaves();
+    atras.EncerraChaves();
+    // The repeated document updated its rows both ways.
+    EXPECT_TRUE(importador.Entrada(tabela("DOCNF")).AtualizaOuInsere());
+    EXPECT_TRUE(atras.Entrada(tabela("DOCNF")).AtualizaOuInsere());
+
+    const auto linhasDo = [this](int m) {
+        QStringList out;
+        for (const char *t : {"T301_DOCNF", "T302_DOCNFFATURA", "T303_DOCNFFATURAPARCELA"}) {
+            QStringList colunas;
+            for (const QString &c : coluna(s("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = '%1' "
+                                             "and rdb$field_name <> 'T000_MOVIMENTO' order by rdb$field_position")
+                                               .arg(s(t))))
+                colunas << s("coalesce(cast(%1 as varchar(300)), '<nulo>')").arg(c);
+            for (const QString &l : coluna(s("select %1 from %2 where T000_MOVIMENTO = %3").arg(colunas.join(s(" || '|' || ")), s(t)).arg(m)))
+                out << s(t) + QLatin1Char('|') + l;
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList deUmaVez = linhasDo(kMovimento);
+    EXPECT_GT(deUmaVez.size(), 10);
+    EXPECT_EQ(linhasDo(kMovimento + 1), deUmaVez);
 }
 
 // A generated file's documents, bills and instalments imported twice into one period: the

@@ -6,6 +6,7 @@
 #include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/firebird/fb_write_behind.h"
 #include "platform/text/win1252.h"
 
 #include <algorithm>
@@ -500,10 +501,14 @@ void flushBatches(Session &session)
 {
     if (!session.batches.empty())
         FbInsertBatch::flushSession(session);
+    if (session.writeBehind)
+        session.writeBehind->wait();
 }
 
 void discardBatches(Session &session, const TransactionState *tra) noexcept
 {
+    if (session.writeBehind)
+        session.writeBehind->discard(tra ? tra->tra : nullptr);
     if (!session.batches.empty())
         FbInsertBatch::discardSession(session, tra);
 }

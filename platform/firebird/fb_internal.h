@@ -20,6 +20,7 @@ namespace tavir {
 class FbAttachment;
 class FbInsertBatch;
 class FbTransaction;
+class FbWriteBehind;
 }
 
 namespace tavir::fb_internal {
@@ -79,6 +80,8 @@ struct Session
     std::vector<FbTransaction *> connectionStack;
     //! Insert batches holding rows not yet sent, which go before any other statement.
     std::vector<FbInsertBatch *> batches;
+    //! The thread that runs the executions posted to it, which go before any other statement.
+    FbWriteBehind *writeBehind = nullptr;
     //! The primary key columns of the tables, in key order, read once for all tables; cleared
     //! whenever this attachment changes the schema. Tables missing from the first read are
     //! asked for one by one.
@@ -93,9 +96,11 @@ inline void schemaChanged(Session &session) noexcept
     session.primaryKeysRead = false;
 }
 
-//! Sends the rows the session's insert batches still hold.
+//! Sends the rows the session's insert batches still hold and waits for the executions posted
+//! to its write-behind thread (raising a failure of theirs).
 void flushBatches(Session &session);
-//! Drops the rows queued in a transaction about to end without commit (null: in any).
+//! Drops the rows queued in a transaction about to end without commit (null: in any), once the
+//! executions posted are done.
 void discardBatches(Session &session, const TransactionState *tra) noexcept;
 
 //! Raises EDatabaseError when the attachment is gone.

@@ -6,6 +6,7 @@
 #include "platform/firebird/fb_internal.h"
 #include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/firebird/fb_write_behind.h"
 #include "platform/text/no_lugar.h"
 #include "platform/text/win1252.h"
 
@@ -459,6 +460,9 @@ FbStatement::FbStatement(FbAttachment &attachment, const QString &sql)
 
 FbStatement::~FbStatement()
 {
+    // An execution posted to the attachment's write-behind thread may still use the statement.
+    if (m_session && m_session->writeBehind)
+        m_session->writeBehind->settle();
     if (m_inMeta)
         m_inMeta->release();
     if (m_described)

@@ -110,6 +110,7 @@ public:
 private:
     friend class FbStatement;
     friend class FbResultSet;
+    friend class FbWriteBehind;
     struct Column
     {
         QString name;
@@ -225,6 +226,7 @@ public:
     Firebird::IStatement *handle() const noexcept { return m_stmt; }
 
 private:
+    friend class FbWriteBehind;
     struct Plan
     {
         unsigned type = 0;

@@ -28,6 +28,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,8 @@ protected:
 
     static TResultadoImportacaoArquivo importa(const QString &arquivo,
                                                std::function<void(const TInterfaceRegistro &, qint64)> antes = {},
-                                               QStringList *perguntas = nullptr, const QString &obrigatoriedade = {})
+                                               QStringList *perguntas = nullptr, const QString &obrigatoriedade = {},
+                                               const std::function<void(TOpcoesImportacaoArquivo &)> &ajusta = {})
     {
         TOpcoesImportacaoArquivo o;
         o.Arquivo = arquivo;
@@ -143,7 +145,31 @@ protected:
                 perguntas->append(p);
             return true;
         };
+        if (ajusta)
+            ajusta(o);
         return TImportacaoArquivo(dm()).Executa(o);
+    }
+
+    //! Every row of the period in each table with the period column, without that column, sorted:
+    //! the same list for two periods means the same rows, value for value.
+    static QStringList linhasSemOPeriodo(int m)
+    {
+        FbAttachment a;
+        ambiente->anexa(a);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        QStringList out;
+        for (const QString &t : test::linhas_banco::tabelasDePeriodo(tr)) {
+            const QStringList colunas = test::linhas_banco::nomes(
+                tr, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = '%1' and "
+                                   "rdb$field_name <> 'T000_MOVIMENTO' order by rdb$field_position")
+                        .arg(t));
+            if (colunas.isEmpty())
+                continue;
+            FbStatement st(tr, QStringLiteral("select %1 from \"%2\" where T000_MOVIMENTO = %3").arg(colunas.join(QLatin1Char(',')), t).arg(m));
+            test::linhas_banco::anexaLinhas(out, t, st, tr);
+        }
+        out.sort();
+        return out;
     }
 
     //! Every row of every table of the database, as text, sorted.
@@ -465,6 +491,85 @@ TEST_F(ImportacaoArquivo, ArquivoSemTipoDeDocumentoERecusado)
         EXPECT_TRUE(r.RegistrosNaoIncorporados.isEmpty()) << r.RegistrosNaoIncorporados.toStdString();
         EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
     }
+}
+
+// The rows of the import pass written behind the reading, by a thread of their own, are the rows
+// written as each line is handled: the same file imported both ways gives the same rows, value
+// for value (the period's number aside), also where a document repeats the alternate key of an
+// earlier one and its row updates that one. Stopped by the caller in the middle of that pass, the
+// import leaves every table as it was.
+TEST_F(ImportacaoArquivo, LinhasGravadasAtrasDaLeituraSaoAsDaGravacaoLinhaALinha)
+{
+    const QString arquivo = arquivoCompleto(s("atras.txt"), 9, 31, 3000);
+    QStringList linhas = linhasDe(arquivo);
+    // The first document of block E once more, right after itself: same key, its row updated.
+    const qsizetype e020 = linhas.indexOf(linhas.filter(s("|E020|")).value(0));
+    ASSERT_GT(e020, 0);
+    qsizetype fim = e020 + 1;
+    while (fim < linhas.size() && !linhas[fim].startsWith(s("|E020|")) && !linhas[fim].startsWith(s("|E990|")))
+        ++fim;
+    const QStringList documento = linhas.mid(e020, fim - e020);
+    for (qsizetype i = 0; i < documento.size(); ++i)
+        linhas.insert(fim + i, documento[i]);
+    // The block's and the file's counts take the lines in.
+    QMap<QString, int> porId;
+    for (const QString &l : documento)
+        ++porId[l.section(QLatin1Char('|'), 1, 1)];
+    const auto soma = [](QString &l, int campo, int n) {
+        QStringList c = l.split(QLatin1Char('|'));
+        c[campo] = QString::number(c[campo].toInt() + n);
+        l = c.join(QLatin1Char('|'));
+    };
+    for (QString &l : linhas) {
+        const QString id = l.section(QLatin1Char('|'), 1, 1);
+        if (id == s("E990") || id == s("9999"))
+            soma(l, 2, int(documento.size()));
+        else if (id == s("9900") && porId.contains(l.section(QLatin1Char('|'), 2, 2)))
+            soma(l, 3, porId.value(l.section(QLatin1Char('|'), 2, 2)));
+    }
+    const QString repetido = tempDir() + s("/atras_repetido.txt");
+    escreve(repetido, linhas);
+
+    for (const QString &f : {arquivo, repetido}) {
+        SCOPED_TRACE(f.toStdString());
+        TResultadoImportacaoArquivo r[2];
+        QStringList por[2];
+        for (const bool adiada : {false, true}) {
+            r[adiada] = importa(f, {}, nullptr, {}, [adiada](TOpcoesImportacaoArquivo &o) { o.GravacaoAdiada = adiada; });
+            if (r[adiada].Importado)
+                por[adiada] = linhasSemOPeriodo(r[adiada].Movimento);
+        }
+        // The first file imports; the one that repeats a document ends the same way both ways.
+        if (f == arquivo) {
+            ASSERT_TRUE(r[0].Importado) << r[0].Erro.toStdString() << r[0].Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+            ASSERT_GT(por[0].size(), 3000);
+        }
+        EXPECT_EQ(r[1].Valido, r[0].Valido);
+        EXPECT_EQ(r[1].Importado, r[0].Importado);
+        EXPECT_EQ(r[1].Erro, r[0].Erro);
+        EXPECT_EQ(r[1].Criticas, r[0].Criticas);
+        EXPECT_EQ(por[1], por[0]) << test::diferencaLinhas(por[0], por[1]).left(4000).toStdString();
+    }
+
+    // A stop asked while the rows of the pass are still being written.
+    const QStringList antes = todasAsLinhas();
+    bool parar = false;
+    const TResultadoImportacaoArquivo r = importa(arquivo, [&](const TInterfaceRegistro &, qint64 linha) {
+        if (linha == 2000) {
+            parar = true;
+            // The next turn comes after 50 ms.
+            QThread::msleep(60);
+        }
+    }, nullptr, {}, [&](TOpcoesImportacaoArquivo &o) {
+        o.CedeVez = [&] {
+            if (parar)
+                throw EImportacaoInterrompida(s("parada pedida pelo teste"));
+        };
+    });
+    EXPECT_TRUE(r.Interrompido);
+    EXPECT_FALSE(r.Importado);
+    EXPECT_EQ(r.Erro, s("parada pedida pelo teste"));
+    EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
 }
 
 // A fault at a record leaves every table as it was, also when the file replaces a period.

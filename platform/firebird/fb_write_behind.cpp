@@ -1,0 +1,189 @@
+#include "platform/firebird/fb_write_behind.h"
+
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_internal.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+
+#include <algorithm>
+
+namespace tavir {
+
+using namespace fb_internal;
+
+FbWriteBehind::FbWriteBehind(FbAttachment &pAttachment, int pCapacity)
+    : m_session(pAttachment.session()), m_status(std::make_unique<Status>()), m_jobs(std::size_t(std::max(1, pCapacity)))
+{
+    requireAttachment(*m_session);
+    if (m_session->writeBehind)
+        throw EDatabaseError(QStringLiteral("A conexão já grava por outra linha de execução."), QStringLiteral("FbWriteBehind"));
+    m_thread = std::thread([this] { run(); });
+    m_session->writeBehind = this;
+}
+
+FbWriteBehind::~FbWriteBehind()
+{
+    drop();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_posted.notify_all();
+    m_thread.join();
+    if (m_session->writeBehind == this)
+        m_session->writeBehind = nullptr;
+}
+
+FbWriteBehind *FbWriteBehind::of(const FbAttachment &pAttachment)
+{
+    const std::shared_ptr<Session> &s = pAttachment.session();
+    return s ? s->writeBehind : nullptr;
+}
+
+void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
+{
+    if (pTransaction.session() != m_session || pStatement.m_session != m_session)
+        throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("execute: %1").arg(pStatement.sql()));
+    if (pStatement.m_isQuery)
+        throw EDatabaseError(QStringLiteral("Uma consulta deve ser aberta, não executada."),
+                             QStringLiteral("execute: %1").arg(pStatement.sql()));
+    requireAttachment(*m_session);
+    Firebird::ITransaction *tra = requireTransaction(*pTransaction.state());
+    // Rows queued by the insert batches go first, and a failure is raised before more is posted.
+    if (!m_session->batches.empty())
+        flushBatches(*m_session);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool failed = m_failure != nullptr;
+    lock.unlock();
+    if (failed)
+        raiseFailure();
+    pStatement.bind(pTransaction);
+    lock.lock();
+    if (m_count == m_jobs.size())
+        sleepUntil(lock, m_jobs.size() / 2);
+    Job &job = m_jobs[(m_first + m_count) % m_jobs.size()];
+    job.statement = &pStatement;
+    job.transaction = tra;
+    job.meta = pStatement.m_values.empty() ? nullptr : pStatement.m_inMeta;
+    if (job.meta)
+        job.meta->addRef();
+    job.buffer.assign(pStatement.m_inBuffer.begin(), pStatement.m_inBuffer.end());
+    job.tag = pTag;
+    job.expectedKey = pStatement.m_hasOutput ? pExpectedKey : std::nullopt;
+    ++m_count;
+    const bool wake = m_idle;
+    lock.unlock();
+    if (wake)
+        m_posted.notify_one();
+}
+
+void FbWriteBehind::sleepUntil(std::unique_lock<std::mutex> &pLock, std::size_t pLeft)
+{
+    m_wakeAt = std::ptrdiff_t(pLeft);
+    m_done.wait(pLock, [&] { return m_count <= pLeft; });
+    m_wakeAt = -1;
+}
+
+void FbWriteBehind::wait()
+{
+    raiseFailure();
+}
+
+void FbWriteBehind::settle() noexcept
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_count > 0)
+        sleepUntil(lock, 0);
+}
+
+void FbWriteBehind::discard(Firebird::ITransaction *pTransaction) noexcept
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_count > 0)
+        sleepUntil(lock, 0);
+    if (!pTransaction || pTransaction == m_failedTransaction)
+        m_failure = nullptr;
+}
+
+void FbWriteBehind::raiseFailure()
+{
+    std::exception_ptr failure;
+    qint64 tag = 0;
+    {
+        // Everything posted is done first (after a failure, dropped).
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_count > 0)
+            sleepUntil(lock, 0);
+        failure = std::exchange(m_failure, nullptr);
+        tag = m_failedTag;
+    }
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EDatabaseError &e) {
+        if (onError)
+            onError(tag, e);
+        throw;
+    }
+}
+
+void FbWriteBehind::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (!m_stop && m_count == 0) {
+            m_idle = true;
+            m_posted.wait(lock, [&] { return m_stop || m_count > 0; });
+            m_idle = false;
+        }
+        if (m_count == 0)
+            return;
+        Job &job = m_jobs[m_first];
+        // After a failure the rest is dropped unrun.
+        const bool runs = !m_failure;
+        lock.unlock();
+        std::exception_ptr failure;
+        if (runs) {
+            try {
+                execute(job);
+            } catch (const EDatabaseError &) {
+                failure = std::current_exception();
+            } catch (const std::exception &e) {
+                failure = std::make_exception_ptr(EDatabaseError(QString::fromLocal8Bit(e.what()), job.statement->sql()));
+            }
+        }
+        if (job.meta)
+            job.meta->release();
+        job.meta = nullptr;
+        lock.lock();
+        if (failure && !m_failure) {
+            m_failure = failure;
+            m_failedTag = job.tag;
+            m_failedTransaction = job.transaction;
+        }
+        m_first = (m_first + 1) % m_jobs.size();
+        --m_count;
+        if (m_wakeAt >= 0 && std::ptrdiff_t(m_count) <= m_wakeAt)
+            m_done.notify_all();
+    }
+}
+
+void FbWriteBehind::execute(Job &pJob)
+{
+    FbStatement &s = *pJob.statement;
+    FbRow &out = s.m_returned;
+    guarded("execute", s.m_sql, [&] {
+        Status &st = *m_status;
+        s.m_stmt->execute(&st, pJob.transaction, pJob.meta, pJob.meta ? pJob.buffer.data() : nullptr,
+                          s.m_hasOutput ? out.m_meta : nullptr, s.m_hasOutput ? out.m_buffer.data() : nullptr);
+    });
+    if (pJob.expectedKey && out.columnCount() > 0 && (out.isNull(0) || out.asInt64(0) != *pJob.expectedKey))
+        throw EDatabaseError(QStringLiteral("A linha foi gravada com a chave %1 em vez da chave %2 que lhe foi dada.")
+                                 .arg(out.isNull(0) ? QStringLiteral("nula") : QString::number(out.asInt64(0)))
+                                 .arg(*pJob.expectedKey),
+                             QStringLiteral("execute: %1").arg(s.m_sql));
+}
+
+} // namespace tavir

@@ -1,0 +1,147 @@
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/firebird/fb_write_behind.h"
+#include "tools/testsupport/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tavir;
+
+namespace {
+
+class FbWriteBehindTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        params.database = test::tempDir() + QStringLiteral("/atras_%1.fdb")
+                                                .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        params.userName = QStringLiteral("SYSDBA");
+        FbAttachment::createDatabase(params);
+        db.attach(params);
+        db.executeImmediate(QStringLiteral("create table T (ID integer not null primary key, TEXTO varchar(10), VALOR numeric(15,2))"));
+    }
+
+    QStringList linhas(FbTransaction &tr)
+    {
+        FbStatement s(tr, QStringLiteral("select ID, TEXTO, VALOR from T order by ID"));
+        FbResultSet rs = s.openCursor(tr);
+        QStringList out;
+        while (rs.next()) {
+            QStringList l;
+            for (int c = 0; c < 3; ++c)
+                l << (rs.isNull(c) ? QStringLiteral("<null>") : rs.asText(c));
+            out << l.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    FbConnectParams params;
+    FbAttachment db;
+};
+
+} // namespace
+
+// Rows posted (more than the queue holds) are all there, in order, for the next query on the
+// attachment, with their parameters as they were bound at each post; a RETURNING statement
+// whose key is the one given passes.
+TEST_F(FbWriteBehindTest, PostedRowsAreThereForTheNextQuery)
+{
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    FbStatement ins(tr, QStringLiteral("insert into T (ID, TEXTO, VALOR) values (:ID, :TEXTO, :VALOR) returning ID"));
+    QStringList esperadas;
+    {
+        FbWriteBehind atras(db, 8);
+        EXPECT_EQ(FbWriteBehind::of(db), &atras);
+        for (int i = 1; i <= 100; ++i) {
+            ins.setParameter(0, FbValue(i));
+            // Texts of changing length and nulls: the message is taken as bound at the post.
+            ins.setParameter(1, i % 7 == 0 ? FbValue() : FbValue(QString(i % 10 + 1, QLatin1Char('a' + i % 26))));
+            ins.setParameter(2, FbValue::numeric(i * 101, 2));
+            atras.post(ins, tr, i, i);
+            esperadas << QStringLiteral("%1|%2|%3").arg(i).arg(i % 7 == 0 ? QStringLiteral("<null>") : QString(i % 10 + 1, QLatin1Char('a' + i % 26)))
+                             .arg(FbValue::numeric(i * 101, 2).toText());
+        }
+        EXPECT_EQ(linhas(tr), esperadas);
+    }
+    EXPECT_EQ(FbWriteBehind::of(db), nullptr);
+    tr.commit();
+}
+
+// A refused row is raised at the next wait, through onError with its tag, once; the rows posted
+// after it are not written, those before it are; the attachment goes on.
+TEST_F(FbWriteBehindTest, RefusedRowRaisesWithItsTagAndDropsWhatFollows)
+{
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    FbStatement ins(tr, QStringLiteral("insert into T (ID, TEXTO) values (?, ?)"));
+    FbWriteBehind atras(db);
+    std::vector<qint64> tags;
+    atras.onError = [&](qint64 tag, const EDatabaseError &e) {
+        tags.push_back(tag);
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    };
+    for (int i : {1, 2, 3, 2, 4, 5}) {
+        ins.setParameter(0, FbValue(i));
+        ins.setParameter(1, FbValue(QStringLiteral("x")));
+        atras.post(ins, tr, 10 + i);
+    }
+    EXPECT_THROW(atras.wait(), EDatabaseError);
+    EXPECT_EQ(tags, std::vector<qint64>{12});
+    EXPECT_NO_THROW(atras.wait());
+    EXPECT_EQ(linhas(tr), (QStringList{QStringLiteral("1|x|<null>"), QStringLiteral("2|x|<null>"), QStringLiteral("3|x|<null>")}));
+    // Raised at the next post as well, or by onError's own error.
+    ins.setParameter(0, FbValue(1));
+    atras.post(ins, tr, 99);
+    atras.onError = [](qint64 tag, const EDatabaseError &) { throw std::runtime_error(std::to_string(tag)); };
+    ins.setParameter(0, FbValue(6));
+    try {
+        atras.settle();
+        atras.post(ins, tr, 100);
+        ADD_FAILURE() << "no failure raised";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "99");
+    }
+    // A key the statement does not return as given is a failure.
+    FbStatement outra(tr, QStringLiteral("insert into T (ID) values (?) returning ID + 1"));
+    outra.setParameter(0, FbValue(7));
+    atras.onError = {};
+    atras.post(outra, tr, 7, 7);
+    EXPECT_THROW(atras.wait(), EDatabaseError);
+    tr.rollback();
+}
+
+// A rollback drops a failure not raised yet together with the rows; a statement destroyed
+// waits for its own rows first.
+TEST_F(FbWriteBehindTest, RollbackDropsWhatWasPosted)
+{
+    FbWriteBehind atras(db);
+    {
+        FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+        {
+            FbStatement ins(tr, QStringLiteral("insert into T (ID) values (?)"));
+            for (int i : {1, 1, 2}) {
+                ins.setParameter(0, FbValue(i));
+                atras.post(ins, tr, i);
+            }
+        }
+        tr.rollback();
+    }
+    EXPECT_NO_THROW(atras.wait());
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    EXPECT_EQ(linhas(tr), QStringList{});
+    {
+        FbStatement ins(tr, QStringLiteral("insert into T (ID) values (?)"));
+        ins.setParameter(0, FbValue(3));
+        atras.post(ins, tr, 3);
+    }
+    tr.commit();
+    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+    EXPECT_EQ(linhas(leitura), QStringList{QStringLiteral("3|<null>|<null>")});
+}
