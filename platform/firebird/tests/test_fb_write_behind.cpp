@@ -33,14 +33,15 @@ protected:
         db.executeImmediate(QStringLiteral("create table T (ID integer not null primary key, TEXTO varchar(10), VALOR numeric(15,2))"));
     }
 
-    QStringList linhas(FbTransaction &tr)
+    //! The rows of a query, their columns joined by '|'.
+    QStringList linhas(FbTransaction &tr, const QString &sql = QStringLiteral("select ID, TEXTO, VALOR from T order by ID"))
     {
-        FbStatement s(tr, QStringLiteral("select ID, TEXTO, VALOR from T order by ID"));
+        FbStatement s(tr, sql);
         FbResultSet rs = s.openCursor(tr);
         QStringList out;
         while (rs.next()) {
             QStringList l;
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < rs.columnCount(); ++c)
                 l << (rs.isNull(c) ? QStringLiteral("<null>") : rs.asText(c));
             out << l.join(QLatin1Char('|'));
         }
@@ -202,16 +203,7 @@ TEST_F(FbWriteBehindTest, TinyRingsKeepEveryRowAsBound)
                 }
             }
         }
-        FbStatement s(tr, QStringLiteral("select ID, TEXTO, cast(DADOS as varchar(3000)), VALOR, DIA from B order by ID"));
-        FbResultSet rs = s.openCursor(tr);
-        QStringList lidas;
-        while (rs.next()) {
-            QStringList l;
-            for (int c = 0; c < 5; ++c)
-                l << (rs.isNull(c) ? QStringLiteral("<null>") : rs.value(c).toText());
-            lidas << l.join(QLatin1Char('|'));
-        }
-        EXPECT_EQ(lidas, esperadas);
+        EXPECT_EQ(linhas(tr, QStringLiteral("select ID, TEXTO, cast(DADOS as varchar(3000)), VALOR, DIA from B order by ID")), esperadas);
         tr.rollback();
     }
 }
