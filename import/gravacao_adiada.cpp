@@ -21,6 +21,10 @@ TGravacaoAdiada::TGravacaoAdiada(FbAttachment &pConexao) : m_escritor(pConexao, 
 void TGravacaoAdiada::posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
                             const QString *pIdRegistro)
 {
+    // The refusal ends the import even where the read that raised it ignored it: the rows the
+    // writer dropped after it must not go missing from a period written on.
+    if (m_falha)
+        throw *m_falha;
     // A refusal comes back at the next post at the latest: a ring twice as long as the queue
     // still holds the record of any row that can fail.
     TOrigem &o = m_origens[std::size_t(m_proxima) % m_origens.size()];
@@ -30,6 +34,13 @@ void TGravacaoAdiada::posta(FbStatement &pComando, FbTransaction &pTransacao, st
     o.idTratado = m_idTratado;
     m_escritor.post(pComando, pTransacao, m_proxima, pChave);
     ++m_proxima;
+}
+
+void TGravacaoAdiada::espera()
+{
+    m_escritor.wait();
+    if (m_falha)
+        throw *m_falha;
 }
 
 } // namespace tavir

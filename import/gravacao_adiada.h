@@ -51,11 +51,13 @@ public:
     }
     //! Hands over one execution of pComando with its parameters as set now; the row belongs to
     //! the record of line pLinha, id pIdRegistro (null: the record being handled). A statement
-    //! that returns the row's key must return pChave.
+    //! that returns the row's key must return pChave. After a refusal nothing more is handed
+    //! over: the refusal is raised again.
     void posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
                const QString *pIdRegistro);
-    //! Waits for every row handed over; raises a refusal.
-    void espera() { m_escritor.wait(); }
+    //! Waits for every row handed over; raises a refusal (also one raised before, which whoever
+    //! met it may have ignored: a refusal ends the rows handed over).
+    void espera();
     //! The refusal raised, if one was: whatever error it came out as (code between the
     //! connection and the import may wrap it in its own), it is the failure of its record.
     const EImportacaoRegistroAdiado *Falha() const noexcept { return m_falha ? &*m_falha : nullptr; }

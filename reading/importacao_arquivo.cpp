@@ -459,6 +459,14 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     const auto notaFalha = [&](const std::exception &e, const QString &pIdTratado) {
         if (!falha.isEmpty())
             return;
+        // A row handed over before this failure and refused since came first: writing each row
+        // at once, the import would have ended there.
+        if (adiada && !adiada->Falha()) {
+            try {
+                adiada->espera();
+            } catch (const std::exception &) {
+            }
+        }
         if (const EImportacaoRegistroAdiado *a = adiada ? adiada->Falha() : nullptr) {
             res.LinhasImportadas = a->LinhaTratada();
             falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + a->IdTratado() + QStringLiteral(")\r\n")

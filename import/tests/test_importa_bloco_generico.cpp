@@ -206,6 +206,51 @@ TEST_F(Importacao, RowsWrittenBehindTheReadingAreThoseWrittenAtOnce)
     EXPECT_EQ(linhasDo(kMovimento + 1), deUmaVez);
 }
 
+// A refused row ends the rows handed over, however its refusal came to light: when a read of the
+// connection raised it and whoever read ignored it, the next row handed over and the final wait
+// raise it again, naming the refused row's record, and nothing more is written.
+TEST_F(Importacao, RefusalIgnoredByAReadStillEndsTheRowsWrittenBehind)
+{
+    criaBanco();
+    executa(s("create table TESTE_ADIADA (N integer check (N <> 2))"));
+    FbAttachment &a = conexao.attachment();
+    {
+        TGravacaoAdiada gravacao(a);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement insere(tr, s("insert into TESTE_ADIADA values (:N)"));
+        const auto posta = [&](int n) {
+            gravacao.tratando(n, s("X%1").arg(n));
+            insere.setParameter(0, FbValue(n));
+            gravacao.posta(insere, tr, {}, 0, nullptr);
+        };
+        posta(1);
+        posta(2);
+        bool levantou = false;
+        try {
+            FbStatement conta(tr, s("select count(*) from TESTE_ADIADA"));
+            FbResultSet rs = conta.openCursor(tr);
+            rs.next();
+        } catch (const std::exception &) {
+            levantou = true;
+        }
+        EXPECT_TRUE(levantou);
+        ASSERT_NE(gravacao.Falha(), nullptr);
+        EXPECT_EQ(gravacao.Falha()->Linha(), 2);
+        const auto refusal = [](const std::function<void()> &f) {
+            try {
+                f();
+            } catch (const EImportacaoRegistroAdiado &e) {
+                return s("%1 %2").arg(e.Linha()).arg(e.IdRegistro());
+            }
+            return QString();
+        };
+        EXPECT_EQ(refusal([&] { posta(3); }), s("2 X2"));
+        EXPECT_EQ(refusal([&] { gravacao.espera(); }), s("2 X2"));
+        tr.commit();
+    }
+    EXPECT_EQ(coluna(s("select list(N) from TESTE_ADIADA")), QStringList{s("1")});
+}
+
 // A generated file's documents, bills and instalments imported twice into one period: the
 // second time documents and bills are found by their unique key and keep their stored keys, and
 // the instalments, new then, hang under them. Every child row's parent is the one of the file.

@@ -499,10 +499,12 @@ namespace fb_internal {
 
 void flushBatches(Session &session)
 {
-    if (!session.batches.empty())
-        FbInsertBatch::flushSession(session);
+    // The executions posted go first: a batch is sent before anything is posted, so its rows
+    // queued now came after them.
     if (session.writeBehind)
         session.writeBehind->wait();
+    if (!session.batches.empty())
+        FbInsertBatch::flushSession(session);
 }
 
 void discardBatches(Session &session, const TransactionState *tra) noexcept

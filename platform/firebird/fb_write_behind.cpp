@@ -102,8 +102,13 @@ void FbWriteBehind::discard(Firebird::ITransaction *pTransaction) noexcept
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_count > 0)
         sleepUntil(lock, 0);
-    if (!pTransaction || pTransaction == m_failedTransaction)
+    auto &left = m_failedTransactions;
+    if (pTransaction)
+        left.erase(std::remove(left.begin(), left.end(), pTransaction), left.end());
+    if (!pTransaction || left.empty()) {
         m_failure = nullptr;
+        left.clear();
+    }
 }
 
 void FbWriteBehind::raiseFailure()
@@ -117,6 +122,7 @@ void FbWriteBehind::raiseFailure()
             sleepUntil(lock, 0);
         failure = std::exchange(m_failure, nullptr);
         tag = m_failedTag;
+        m_failedTransactions.clear();
     }
     if (!failure)
         return;
@@ -161,7 +167,10 @@ void FbWriteBehind::run()
         if (failure && !m_failure) {
             m_failure = failure;
             m_failedTag = job.tag;
-            m_failedTransaction = job.transaction;
+            m_failedTransactions.assign(1, job.transaction);
+        } else if (!runs && std::find(m_failedTransactions.begin(), m_failedTransactions.end(), job.transaction) == m_failedTransactions.end()) {
+            // A transaction that lost a row to the failure must not commit as if it had it.
+            m_failedTransactions.push_back(job.transaction);
         }
         m_first = (m_first + 1) % m_jobs.size();
         --m_count;

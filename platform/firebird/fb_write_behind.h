@@ -38,7 +38,8 @@ class Status;
 //! A failed execution is raised at the poster's next post or wait: onError is called with the tag
 //! the execution was posted with (it may raise an error of its own instead), else the engine's
 //! error is raised as it came. The executions posted after a failed one are dropped: the failure
-//! ends the work they belong to. A rollback or a detach drops what a failure left unraised.
+//! ends the work they belong to. A detach drops what a failure left unraised, and so do the
+//! rollbacks of every transaction whose executions it failed or dropped.
 class FbWriteBehind
 {
 public:
@@ -64,8 +65,9 @@ public:
     void settle() noexcept;
     //! Waits for every execution posted and forgets a failure not raised yet.
     void drop() noexcept { discard(nullptr); }
-    //! Waits for every execution posted and forgets a failure not raised yet of an execution in
-    //! pTransaction (null: in any), which ends without commit.
+    //! Waits for every execution posted; pTransaction (null: every transaction) ends without
+    //! commit. A failure not raised yet is forgotten once no transaction whose executions it
+    //! failed or dropped is left to commit.
     void discard(Firebird::ITransaction *pTransaction) noexcept;
 
     //! Called on the poster's thread with the tag of a failed execution and its error.
@@ -107,7 +109,9 @@ private:
     //! The first failure, with its tag, until raised or dropped.
     std::exception_ptr m_failure;
     qint64 m_failedTag = 0;
-    Firebird::ITransaction *m_failedTransaction = nullptr;
+    //! The transactions whose work the failure ended: the failed execution's and those of the
+    //! executions dropped after it. It is forgotten once every one of them ended without commit.
+    std::vector<Firebird::ITransaction *> m_failedTransactions;
     std::thread m_thread;
 };
 

@@ -1193,5 +1193,73 @@ TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDaTabelaNomeiaASuaLinhaENaoDeixaNad
             << id;
 }
 
+// A row refused while the import had moved on is the import's failure however the refusal
+// comes to light, as when each row is written at once: a later line's own failure does not take
+// its place, and a handler that reads the connection and ignores what that read raised does not
+// hide it (the rows written after it would be kept without it). Both ways the report names the
+// refused row's line and record, and every table is left as it was.
+TEST_F(ImportacaoArquivo, RecusaDeLinhaAtrasDaLeituraNaoSePerdeNemCedeAFalhaPosterior)
+{
+    const QString arquivo = arquivoCompleto(s("recusa_atras.txt"), 10, 23, 3000);
+    const QStringList linhas = linhasDe(arquivo);
+    TTabelas &tabelas = dm().Contexto()->Tabelas();
+    QString tabela;
+    for (int i = 0; i < tabelas.Count() && tabela.isEmpty(); ++i)
+        if (tabelas.getItem(i)->CountReg() > 0 && tabelas.getItem(i)->getRegistro(0)->Id() == s("C035"))
+            tabela = tabelas.getItem(i)->NomeCompleto();
+    ASSERT_FALSE(tabela.isEmpty());
+    qint64 linha = 0;
+    int vistas = 0;
+    for (qsizetype i = 0; i < linhas.size() && vistas < 6; ++i)
+        if (linhas[i].startsWith(s("|C035|")) && ++vistas == 5)
+            linha = i + 1;
+    ASSERT_EQ(vistas, 6);
+    ambiente->executa({s("create table TESTE_RECUSA (N integer)"), s("create exception E_RECUSA_TESTE 'linha recusada pelo teste'"),
+                       QStringLiteral("create trigger TG_RECUSA_TESTE for %1 before insert as begin "
+                                      "if (exists(select 1 from TESTE_RECUSA)) then begin update TESTE_RECUSA set N = N + 1; "
+                                      "if ((select N from TESTE_RECUSA) = 5) then exception E_RECUSA_TESTE; end end")
+                           .arg(tabela)});
+    struct Caso
+    {
+        const char *nome;
+        //! What the handling of the line after the refused row's does first.
+        std::function<void()> depois;
+    };
+    const Caso casos[] = {
+        {"consulta que ignora o que ela levanta",
+         [] {
+             try {
+                 um(dm().sqlCon.attachment(), s("select count(*) from rdb$database"));
+             } catch (const std::exception &) {
+             }
+         }},
+        {"falha própria da linha seguinte", [] { throw TavirError(s("falha posterior do teste")); }},
+    };
+    for (const Caso &c : casos) {
+        for (const bool adiada : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (adiada ? " (atrás da leitura)" : " (linha a linha)"));
+            ambiente->executa({s("insert into TESTE_RECUSA values (0)")});
+            const QStringList antes = todasAsLinhas();
+            const TResultadoImportacaoArquivo r = importa(
+                arquivo,
+                [&](const TInterfaceRegistro &, qint64 l) {
+                    if (l == linha + 1)
+                        c.depois();
+                },
+                nullptr, {}, [adiada](TOpcoesImportacaoArquivo &o) { o.GravacaoAdiada = adiada; });
+            const QStringList depois = todasAsLinhas();
+            ambiente->executa({s("delete from TESTE_RECUSA")});
+            EXPECT_FALSE(r.Importado);
+            EXPECT_EQ(r.Movimento, 0);
+            EXPECT_EQ(r.LinhasImportadas, linha);
+            EXPECT_TRUE(r.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de "
+                                            "leitura do registro (C035)\r\nLinha %1, registro C035: ").arg(linha)))
+                << r.Erro.toStdString();
+            EXPECT_TRUE(r.Erro.contains(s("linha recusada pelo teste"))) << r.Erro.toStdString();
+            EXPECT_EQ(diferenca(depois, antes), QStringList{});
+        }
+    }
+}
+
 } // namespace
 } // namespace tavir::test

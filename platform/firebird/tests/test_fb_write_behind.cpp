@@ -1,5 +1,6 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/firebird/fb_write_behind.h"
@@ -10,6 +11,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <chrono>
+#include <tuple>
 #include <vector>
 
 using namespace tavir;
@@ -29,14 +33,15 @@ protected:
         db.executeImmediate(QStringLiteral("create table T (ID integer not null primary key, TEXTO varchar(10), VALOR numeric(15,2))"));
     }
 
-    QStringList linhas(FbTransaction &tr)
+    //! The rows of a query, their columns joined by '|'.
+    QStringList linhas(FbTransaction &tr, const QString &sql = QStringLiteral("select ID, TEXTO, VALOR from T order by ID"))
     {
-        FbStatement s(tr, QStringLiteral("select ID, TEXTO, VALOR from T order by ID"));
+        FbStatement s(tr, sql);
         FbResultSet rs = s.openCursor(tr);
         QStringList out;
         while (rs.next()) {
             QStringList l;
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < rs.columnCount(); ++c)
                 l << (rs.isNull(c) ? QStringLiteral("<null>") : rs.asText(c));
             out << l.join(QLatin1Char('|'));
         }
@@ -144,4 +149,118 @@ TEST_F(FbWriteBehindTest, RollbackDropsWhatWasPosted)
     tr.commit();
     FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
     EXPECT_EQ(linhas(leitura), QStringList{QStringLiteral("3|<null>|<null>")});
+}
+
+// Rows of every kind of parameter (texts, blobs created by the poster while the writer runs,
+// numbers, dates, nulls) through rings of one, two and three jobs, with queries, a second
+// statement destroyed with rows of its own posted and rows through the same statement of
+// another shape in between: every row is there as bound at its post, in order.
+TEST_F(FbWriteBehindTest, TinyRingsKeepEveryRowAsBound)
+{
+    db.executeImmediate(QStringLiteral("create table B (ID integer not null primary key, TEXTO varchar(40), DADOS blob sub_type text, "
+                                       "VALOR numeric(15,2), DIA date)"));
+    for (const int capacidade : {1, 2, 3}) {
+        SCOPED_TRACE(capacidade);
+        FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+        FbStatement ins(tr, QStringLiteral("insert into B (ID, TEXTO, DADOS, VALOR, DIA) values (?, ?, ?, ?, ?)"));
+        QStringList esperadas;
+        FbWriteBehind atras(db, capacidade);
+        const auto valores = [](int i) {
+            const QString texto = i % 11 == 0 ? QString() : QString(i % 40 + 1, QLatin1Char('a' + i % 26));
+            const QString dados = i % 13 == 0 ? QString() : QString(i * 7 % 3000 + 1, QLatin1Char('A' + i % 26));
+            return std::tuple{texto, dados, FbValue::numeric(i % 5 == 0 ? -i : i * 1001, i % 3), QDate(2000, 1, 1).addDays(i)};
+        };
+        int id = 0;
+        for (int i = 1; i <= 600; ++i) {
+            const auto [texto, dados, valor, dia] = valores(i);
+            ins.setParameter(0, FbValue(++id));
+            ins.setParameter(1, texto.isNull() ? FbValue() : FbValue(texto));
+            ins.setParameter(2, dados.isNull() ? FbValue() : FbValue(dados));
+            // A whole number, a number of other scale and a double take other shapes of message.
+            ins.setParameter(3, i % 7 == 0 ? FbValue() : i % 4 == 0 ? FbValue(qint64(i)) : valor);
+            ins.setParameter(4, i % 9 == 0 ? FbValue() : FbValue(dia));
+            atras.post(ins, tr, id);
+            esperadas << QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(id)
+                             .arg(texto.isNull() ? QStringLiteral("<null>") : texto, dados.isNull() ? QStringLiteral("<null>") : dados,
+                                  i % 7 == 0   ? QStringLiteral("<null>")
+                                  : i % 4 == 0 ? FbValue::numeric(qint64(i) * 100, 2).toText()
+                                               : FbValue::numeric(valor.toNumeric().unscaled * (i % 3 == 0 ? 100 : i % 3 == 1 ? 10 : 1), 2).toText(),
+                                  i % 9 == 0 ? QStringLiteral("<null>") : FbValue(dia).toText());
+            if (i % 97 == 0) {
+                FbStatement conta(tr, QStringLiteral("select count(*) from B"));
+                FbResultSet rs = conta.openCursor(tr);
+                ASSERT_TRUE(rs.next());
+                EXPECT_EQ(rs.asInt64(0), id);
+            }
+            if (i % 101 == 0) {
+                FbStatement outra(tr, QStringLiteral("insert into B (ID, TEXTO) values (?, ?)"));
+                for (int k = 0; k < 5; ++k) {
+                    outra.setParameter(0, FbValue(++id));
+                    outra.setParameter(1, FbValue(QStringLiteral("outra %1").arg(k)));
+                    atras.post(outra, tr, id);
+                    esperadas << QStringLiteral("%1|outra %2|<null>|<null>|<null>").arg(id).arg(k);
+                }
+            }
+        }
+        EXPECT_EQ(linhas(tr, QStringLiteral("select ID, TEXTO, cast(DADOS as varchar(3000)), VALOR, DIA from B order by ID")), esperadas);
+        tr.rollback();
+    }
+}
+
+// The rows an insert batch queued after rows posted go after them: a batch's row whose parent
+// was posted before it finds the parent at any flush, also while the parent's row waits for a
+// lock (here another attachment's row of the same key, rolled back a moment later).
+TEST_F(FbWriteBehindTest, BatchRowsQueuedAfterPostedRowsGoAfterThem)
+{
+    db.executeImmediate(QStringLiteral("create table FILHA (ID integer not null primary key, PAI integer not null references T (ID))"));
+    FbAttachment outra;
+    outra.attach(params);
+    FbTransaction segura(outra, FbTransaction::Scope::Autonomous);
+    segura.execute(QStringLiteral("insert into T (ID) values (1)"));
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    FbStatement ins(tr, QStringLiteral("insert into T (ID) values (?)"));
+    FbInsertBatch filhas(tr, QStringLiteral("FILHA"), {QStringLiteral("ID"), QStringLiteral("PAI")});
+    FbWriteBehind atras(db);
+    ins.setParameter(0, FbValue(1));
+    atras.post(ins, tr, 1);
+    const FbValue filha[] = {FbValue(10), FbValue(1)};
+    filhas.add(tr, filha);
+    std::thread solta([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        segura.rollback();
+    });
+    EXPECT_NO_THROW(tr.commit());
+    solta.join();
+    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+    FbStatement s(leitura, QStringLiteral("select count(*) from FILHA where PAI = 1"));
+    FbResultSet rs = s.openCursor(leitura);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asInt64(0), 1);
+}
+
+// A failure drops the rows posted after it in other transactions too: the rollback of the
+// failed row's transaction does not forget it while those are left to commit without them.
+TEST_F(FbWriteBehindTest, RowsOfAnotherTransactionDroppedAfterAFailureDoNotCommitWithoutThem)
+{
+    FbAttachment outra;
+    outra.attach(params);
+    FbTransaction segura(outra, FbTransaction::Scope::Autonomous);
+    segura.execute(QStringLiteral("insert into T (ID) values (1)"));
+    FbTransaction a(db, FbTransaction::Scope::Autonomous);
+    FbTransaction b(db, FbTransaction::Scope::Autonomous);
+    FbStatement ins(a, QStringLiteral("insert into T (ID) values (?)"));
+    FbWriteBehind atras(db);
+    // A's row waits for the other attachment's row with its key, and is refused once that commits;
+    // B's row is posted while it waits.
+    ins.setParameter(0, FbValue(1));
+    atras.post(ins, a, 1);
+    ins.setParameter(0, FbValue(2));
+    atras.post(ins, b, 2);
+    segura.commit();
+    a.rollback();
+    EXPECT_THROW(b.commit(), EDatabaseError);
+    b.rollback();
+    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+    EXPECT_EQ(linhas(leitura), QStringList{QStringLiteral("1|<null>|<null>")});
 }
