@@ -337,6 +337,10 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
         }
         return i;
     }
+    case 40: {
+        const auto *pc = static_cast<TExpFz_Fator_Percentual *>(no);
+        return compilaOperandos(Op::percentual, pLista, pNo, pc->fExpBase, pc->fExpPerc, false, pProfundidade);
+    }
     case 60:
         return compilaOperandos(Op::apara, pLista, pNo, static_cast<TExpFz_OpUnaria *>(no)->fIndOperand, kSemOperando,
                                 false, pProfundidade);
@@ -595,6 +599,26 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
         v.numero = p.op == Op::soma        ? e->numero + d->numero
                    : p.op == Op::subtracao ? e->numero - d->numero
                                            : e->numero * d->numero;
+        return &v;
+    }
+    case Op::percentual: {
+        // The node's rounding and decimals depend on the field of the evaluation that computed
+        // it first: its value is cached, as the node caches it, for every later reader.
+        TValor &cache = p.no->fValor;
+        if (cache.Tipo.isNull()) {
+            // Operands that are not numbers raise in the node: left to it.
+            const Valor *b = valorRapido(pLista, p.a);
+            if (!b || b->tipo != u'N' || !b->temNumero)
+                return nullptr;
+            const Valor *q = valorRapido(pLista, p.b);
+            if (!q || q->tipo != u'N' || !q->temNumero)
+                return nullptr;
+            const long double n = arredondaDivisao(pLista, b->numero * q->numero / 100);
+            cache.ValueN = n;
+            cache.ValueS.defineNumero(n, casasDoCampo(pLista));
+            cache.Tipo = QLatin1Char('N');
+        }
+        deNo(v, cache);
         return &v;
     }
     case Op::parte: {
