@@ -354,6 +354,28 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
 
 // --- Evaluation -------------------------------------------------------------------------------
 
+[[gnu::always_inline]] inline void TPlanosRegras::deNo(Valor &v, const TValor &pValor)
+{
+    v.tipo = pValor.Tipo.unicode();
+    v.temTexto = true;
+    v.temNumero = true;
+    v.numero = pValor.ValueN;
+    v.doNo = &pValor;
+}
+
+[[gnu::always_inline]] inline bool TPlanosRegras::texto(const Valor &v, Texto &pTexto)
+{
+    if (v.doNo) {
+        const QStringView t = v.doNo->ValueS.vista();
+        pTexto = Texto{t.utf16(), t.size(), false};
+        return true;
+    }
+    if (!v.temTexto)
+        return false;
+    pTexto = v.texto;
+    return true;
+}
+
 int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
 {
     const size_t r = static_cast<size_t>(pRaiz);
@@ -666,28 +688,6 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
     }
     default: return nullptr;
     }
-}
-
-void TPlanosRegras::deNo(Valor &v, const TValor &pValor)
-{
-    v.tipo = pValor.Tipo.unicode();
-    v.temTexto = true;
-    v.temNumero = true;
-    v.numero = pValor.ValueN;
-    v.doNo = &pValor;
-}
-
-bool TPlanosRegras::texto(const Valor &v, Texto &pTexto)
-{
-    if (v.doNo) {
-        const QStringView t = v.doNo->ValueS.vista();
-        pTexto = Texto{t.utf16(), t.size(), false};
-        return true;
-    }
-    if (!v.temTexto)
-        return false;
-    pTexto = v.texto;
-    return true;
 }
 
 int TPlanosRegras::naLista(const Passo &p, const Texto &pItem) const
