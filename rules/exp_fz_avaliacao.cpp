@@ -381,15 +381,27 @@ bool internal::relacaoNumerica(const TExpFzs &lista, Relacao r, long double eN, 
 
 namespace {
 
+// numeroDaData of the value's text; a part of a date (an integer whose text is not written yet)
+// read from its digits, its text left unwritten.
+long double numeroDaDataDoValor(const TTextoValor &pTexto)
+{
+    long double n = 0, data = 0;
+    int largura = 0;
+    if (pTexto.inteiroPorEscrever(n, largura) && numeroDaDataDoInteiro(n, largura, data))
+        return data;
+    return numeroDaData(pTexto);
+}
+
 int comparaDatas(const TExpFzs &lista, const TValor &e, const TValor &d, Relacao r)
 {
-    const bool eVazia = textoVazio(e.ValueS);
-    const bool dVazia = textoVazio(d.ValueS);
+    // A number's text is never blank: it need not be written to be told so.
+    const bool eVazia = !e.ValueS.numeroPorEscrever() && textoVazio(e.ValueS);
+    const bool dVazia = !d.ValueS.numeroPorEscrever() && textoVazio(d.ValueS);
     if (eVazia && dVazia)
         return 0;
     if (eVazia || dVazia)
         return r == Relacao::lt ? 1 : -1;
-    return comparaNumeros(lista, numeroDaData(e.ValueS), numeroDaData(d.ValueS));
+    return comparaNumeros(lista, numeroDaDataDoValor(e.ValueS), numeroDaDataDoValor(d.ValueS));
 }
 
 bool relacao(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)

@@ -72,6 +72,24 @@ QStringView pedaco(const QString &pTexto, qsizetype pPosicao, qsizetype pTamanho
 
 QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
 
+// textoParaFloat(pTexto): a text of 1 to 18 digits alone is that integer, exactly; any other text
+// is converted.
+long double numeroDosDigitosOuTexto(const QString &pTexto)
+{
+    const qsizetype n = pTexto.size();
+    if (n == 0 || n > 18)
+        return textoParaFloat(pTexto);
+    const char16_t *p = reinterpret_cast<const char16_t *>(pTexto.constData());
+    unsigned long long v = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9)
+            return textoParaFloat(pTexto);
+        v = v * 10 + d;
+    }
+    return static_cast<long double>(v);
+}
+
 [[noreturn]] void erroDeCampo(const TExpFz &no, const TCampoZET &campo, const QString &motivo)
 {
     throw EAvaliacaoExpressao(QStringLiteral("Erro no avaliador de expressão.\r\n Condição: ") + no.fExp +
@@ -112,7 +130,7 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
         for (QStringView p : pedacos)
             escrito = std::char_traits<char16_t>::copy(escrito, p.utf16(), static_cast<size_t>(p.size())) + p.size();
         value.ValueS = m_aaaammdd.atual();
-        value.ValueN = textoParaFloat(value.ValueS);
+        value.ValueN = numeroDosDigitosOuTexto(value.ValueS.texto());
     }
 }
 

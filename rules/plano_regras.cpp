@@ -337,6 +337,10 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
         }
         return i;
     }
+    case 40: {
+        const auto *pc = static_cast<TExpFz_Fator_Percentual *>(no);
+        return compilaOperandos(Op::percentual, pLista, pNo, pc->fExpBase, pc->fExpPerc, false, pProfundidade);
+    }
     case 60:
         return compilaOperandos(Op::apara, pLista, pNo, static_cast<TExpFz_OpUnaria *>(no)->fIndOperand, kSemOperando,
                                 false, pProfundidade);
@@ -349,6 +353,28 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
 }
 
 // --- Evaluation -------------------------------------------------------------------------------
+
+[[gnu::always_inline]] inline void TPlanosRegras::deNo(Valor &v, const TValor &pValor)
+{
+    v.tipo = pValor.Tipo.unicode();
+    v.temTexto = true;
+    v.temNumero = true;
+    v.numero = pValor.ValueN;
+    v.doNo = &pValor;
+}
+
+[[gnu::always_inline]] inline bool TPlanosRegras::texto(const Valor &v, Texto &pTexto)
+{
+    if (v.doNo) {
+        const QStringView t = v.doNo->ValueS.vista();
+        pTexto = Texto{t.utf16(), t.size(), false};
+        return true;
+    }
+    if (!v.temTexto)
+        return false;
+    pTexto = v.texto;
+    return true;
+}
 
 int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
 {
@@ -597,6 +623,26 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
                                            : e->numero * d->numero;
         return &v;
     }
+    case Op::percentual: {
+        // The node's rounding and decimals depend on the field of the evaluation that computed
+        // it first: its value is cached, as the node caches it, for every later reader.
+        TValor &cache = p.no->fValor;
+        if (cache.Tipo.isNull()) {
+            // Operands that are not numbers raise in the node: left to it.
+            const Valor *b = valorRapido(pLista, p.a);
+            if (!b || b->tipo != u'N' || !b->temNumero)
+                return nullptr;
+            const Valor *q = valorRapido(pLista, p.b);
+            if (!q || q->tipo != u'N' || !q->temNumero)
+                return nullptr;
+            const long double n = arredondaDivisao(pLista, b->numero * q->numero / 100);
+            cache.ValueN = n;
+            cache.ValueS.defineNumero(n, casasDoCampo(pLista));
+            cache.Tipo = QLatin1Char('N');
+        }
+        deNo(v, cache);
+        return &v;
+    }
     case Op::parte: {
         const Valor *x = valor(pLista, p.a);
         Texto t;
@@ -642,28 +688,6 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
     }
     default: return nullptr;
     }
-}
-
-void TPlanosRegras::deNo(Valor &v, const TValor &pValor)
-{
-    v.tipo = pValor.Tipo.unicode();
-    v.temTexto = true;
-    v.temNumero = true;
-    v.numero = pValor.ValueN;
-    v.doNo = &pValor;
-}
-
-bool TPlanosRegras::texto(const Valor &v, Texto &pTexto)
-{
-    if (v.doNo) {
-        const QStringView t = v.doNo->ValueS.vista();
-        pTexto = Texto{t.utf16(), t.size(), false};
-        return true;
-    }
-    if (!v.temTexto)
-        return false;
-    pTexto = v.texto;
-    return true;
 }
 
 int TPlanosRegras::naLista(const Passo &p, const Texto &pItem) const

@@ -77,6 +77,7 @@ private:
         produto,   // a, b
         parte,     // a; inicio: first position, fim: size (SUBSTR)
         apara,     // a (TRIM)
+        percentual, // a: the base, b: the percentage (%); its node's cached value read and written
         no,        // any other node, evaluated by itself
     };
 

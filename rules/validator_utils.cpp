@@ -376,6 +376,9 @@ template <int N>
 
 // normalizaData(text), eight digits, as a number, worked out from a text of 8 or 6 digits; false
 // for any other text.
+// normalizaData, as a number, of the text of these n digits (8 or 6).
+qint64 dataDosDigitos(const int (&d)[8], qsizetype n);
+
 bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
 {
     const qsizetype n = text.size();
@@ -388,6 +391,12 @@ bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
     const bool todosDigitos = n == 8 ? digitosDasUnidades<8>(p, d) : digitosDasUnidades<6>(p, d);
     if (!todosDigitos)
         return false;
+    pNumero = dataDosDigitos(d, n);
+    return true;
+}
+
+qint64 dataDosDigitos(const int (&d)[8], qsizetype n)
+{
     const int par01 = d[0] * 10 + d[1];
     const int par23 = d[2] * 10 + d[3];
     const int par45 = d[4] * 10 + d[5];
@@ -395,16 +404,33 @@ bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
         const bool mesPrimeiro = par01 >= 1 && par01 <= 12;
         const int ano = mesPrimeiro ? par23 * 100 + par45 : par01 * 100 + par23;
         const int mes = mesPrimeiro ? par01 : par45;
-        pNumero = qint64(ano) * 10000 + mes * 100 + 1;
-        return true;
+        return qint64(ano) * 10000 + mes * 100 + 1;
     }
     const int ano = par45 * 100 + d[6] * 10 + d[7], mes = par23, dia = par01;
-    pNumero = format::isValidDate(ano, mes, dia) ? qint64(ano) * 10000 + mes * 100 + dia
-                                                 : qint64(dia) * 1000000 + mes * 10000 + ano;
-    return true;
+    return format::isValidDate(ano, mes, dia) ? qint64(ano) * 10000 + mes * 100 + dia
+                                              : qint64(dia) * 1000000 + mes * 10000 + ano;
 }
 
 } // namespace
+
+bool numeroDaDataDoInteiro(long double pNumero, int pLargura, long double &pData)
+{
+    // The text is the integer's digits, with zeros in front up to the width.
+    if (!(pNumero >= 0 && pNumero < 1e8L))
+        return false;
+    unsigned v = static_cast<unsigned>(pNumero);
+    if (static_cast<long double>(v) != pNumero)
+        return false; // a fraction, rounded in the text
+    const int digitos = v >= 10000000 ? 8 : v >= 1000000 ? 7 : v >= 100000 ? 6 : 5; // 5: five or fewer
+    const int n = std::max(digitos, pLargura);
+    if (n != 8 && n != 6)
+        return false;
+    int d[8] = {};
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        d[i] = static_cast<int>(v % 10);
+    pData = static_cast<long double>(dataDosDigitos(d, n));
+    return true;
+}
 
 long double numeroDaData(const QString &text)
 {

@@ -53,6 +53,9 @@ QString tiraZerosEsquerda(const QString &text);
 QString normalizaData(const QString &text);
 //! textoParaFloat(normalizaData(text)), without building the text when it is 8 or 6 digits.
 long double numeroDaData(const QString &text);
+//! numeroDaData(floatParaTextoInteiro(pLargura, pNumero)) into pData without writing the text, for
+//! an integer whose text is 8 or 6 digits; false for any other number.
+bool numeroDaDataDoInteiro(long double pNumero, int pLargura, long double &pData);
 int diaDaData(const QString &text);
 int mesDaData(const QString &text);
 int anoDaData(const QString &text);

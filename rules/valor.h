@@ -136,6 +136,15 @@ public:
     bool isEmpty() const { return m_casas == kTextoEscrito && m_texto.isEmpty(); }
     //! A number whose text is not written yet (and is not blank).
     bool numeroPorEscrever() const { return m_casas >= 0; }
+    //! An integer whose text is not written yet (defineInteiro with a width): its number and width.
+    bool inteiroPorEscrever(long double &pNumero, int &pLargura) const
+    {
+        if (m_casas != 0 || m_largura <= 0)
+            return false;
+        pNumero = m_numero;
+        pLargura = m_largura;
+        return true;
+    }
     qsizetype size() const { return texto().size(); }
     //! The text is that one character alone (a number's text never is a letter).
     bool ehCaractere(char16_t pCaractere) const

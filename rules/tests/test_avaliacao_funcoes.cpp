@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace test_avaliacao_funcoes {
 
@@ -300,6 +302,35 @@ TEST_F(Funcoes, DatesInYearMonthDayOrder)
     confere(ymd("0000", "DT_REF", "122023"), 'D', "122023", 122023); // other formats stay as read
     confere(ymd("C100", "DT_DOC", ""), 'D', "", 0);
     EXPECT_THROW(ymd("C100", "DT_DOC", "31-12-23"), EConvertError);
+    // Digits or not, short or long, the number is the text's, under every rounding mode.
+    for (const int modo : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
+        for (const char *v : {"31122023", "01010001", "00000000", "99999999", "3112202", "311220", "3", "1,122023",
+                              "3112 023", " 1122023", "311220231", "01,01,20", "3112202\xe9"}) {
+            SCOPED_TRACE(std::string(v) + " " + std::to_string(modo));
+            const QString texto = s(v);
+            const QString escrito = texto.mid(4, 4) + texto.mid(2, 2) + texto.mid(0, 2);
+            std::fesetround(modo);
+            long double esperado = 0;
+            bool lancaEsperado = false;
+            try {
+                esperado = textoParaFloat(escrito);
+            } catch (const EConvertError &) {
+                lancaEsperado = true;
+            }
+            bool lanca = false;
+            TValor v2;
+            try {
+                v2 = ymd("C100", "DT_DOC", v);
+            } catch (const EConvertError &) {
+                lanca = true;
+            }
+            std::fesetround(FE_TONEAREST);
+            EXPECT_EQ(lanca, lancaEsperado);
+            if (!lanca) {
+                EXPECT_EQ(v2.ValueS, escrito);
+                EXPECT_EQ(v2.ValueN, esperado);
+            }
+        }
     EXPECT_EQ(mensagemDe([&](Nos &n) { return n.no<TExpFz_Fator_RegYmd>(s("REGYMD(C100.VL_DOC)"), indiceCampo(ctx, "C100", "VL_DOC")); }),
               s("Erro no avaliador de expressão.\r\n Condição: REGYMD(C100.VL_DOC)\r\n Registro: C100\r\n Só é "
                 "possivel a utilização de função de data em campos tipo data"));

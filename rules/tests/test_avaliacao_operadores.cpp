@@ -345,6 +345,60 @@ TEST_F(Operadores, LogicalOperatorsShortCircuitAndReturnTheChosenValue)
     EXPECT_EQ(escolhido.ValueS, s("123"));
 }
 
+// Dates related through a part of a date (an integer whose text is not written yet) relate as
+// the same values with their texts written; an empty date on either side, too.
+TEST_F(Operadores, DatesWithTextsNotWrittenRelateAsWritten)
+{
+    auto data = [](long double n, int largura, bool escrito) {
+        TValor v{QLatin1Char('D'), TTextoValor(), n};
+        if (escrito)
+            v.ValueS = floatParaTextoInteiro(largura, n);
+        else
+            v.ValueS.defineInteiro(n, largura);
+        return v;
+    };
+    const long double numeros[] = {202401, 202312, 12024, 122024, 10199, 20240131, 31012024, 1234567, 99, 0};
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int e = n.valor(TValor());
+    const int d = n.valor(TValor());
+    const std::vector<int> raizes = {n.no<TExpFz_Rgt>(s("e>d"), e, d), n.no<TExpFz_Rlt>(s("e<d"), e, d),
+                                     n.no<TExpFz_Rge>(s("e>=d"), e, d), n.no<TExpFz_Rle>(s("e<=d"), e, d)};
+    // Each root with the operands given, from cleared values.
+    auto relaciona = [&](int raiz, const TValor &a, const TValor &b) {
+        l.ClearValues();
+        l.getItem(e)->fValor = a;
+        l.getItem(d)->fValor = b;
+        // A text that is no date fails to convert, written or not.
+        try {
+            return l.execute(raiz, nullptr, nullptr).ValueS.texto();
+        } catch (const std::exception &x) {
+            return QStringLiteral("erro ") + QString::fromUtf8(x.what());
+        }
+    };
+    int comparados = 0;
+    for (long double a : numeros)
+        for (long double b : numeros)
+            for (int largura : {2, 6, 8})
+                for (int raiz : raizes) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(double(a)).arg(double(b)).arg(largura).arg(raiz).toStdString());
+                    const QString escritos = relaciona(raiz, data(a, largura, true), data(b, 2, true));
+                    EXPECT_EQ(relaciona(raiz, data(a, largura, false), data(b, 2, false)), escritos);
+                    EXPECT_EQ(relaciona(raiz, data(a, largura, false), data(b, 2, true)), escritos);
+                    const TValor vazia = valor('D', QString(), 0);
+                    EXPECT_EQ(relaciona(raiz, data(a, largura, false), vazia),
+                              relaciona(raiz, data(a, largura, true), vazia));
+                    EXPECT_EQ(relaciona(raiz, vazia, data(b, largura, false)),
+                              relaciona(raiz, vazia, data(b, largura, true)));
+                    // An empty date beside one that is not: only <= holds, either way round.
+                    const QString soMenorOuIgual = raiz == raizes[3] ? s("T") : s("F");
+                    EXPECT_EQ(relaciona(raiz, data(a, largura, false), vazia), soMenorOuIgual);
+                    EXPECT_EQ(relaciona(raiz, vazia, data(b, largura, false)), soMenorOuIgual);
+                    ++comparados;
+                }
+    EXPECT_EQ(comparados, 10 * 10 * 3 * 4);
+}
+
 // A join is written anew on every line; what a reader kept of the lines before stays as it was,
 // and an empty side leaves the other one's text, number and kind.
 TEST_F(Operadores, JoinedTextsOfEarlierLinesStayAsTheyWere)

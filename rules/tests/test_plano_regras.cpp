@@ -109,5 +109,66 @@ TEST_F(PlanoRegras, IgualANosSobreOsBytesDosCampos)
     EXPECT_EQ(l.planosCompilados(), static_cast<int>(raizes.size()));
 }
 
+// A percentage rounds and writes its decimals after the field of the evaluation that computes it
+// first; that value stays cached for every root that reads it later in the line, whatever their
+// field. A text operand makes the node raise.
+TEST_F(PlanoRegras, PercentualIgualAoDosNosEmQualquerOrdemDeCampos)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int nome = n.campo("0000", "NOME");
+    const int valor = n.campo("C100", "VL_DOC");
+    const int taxa = n.cnt(s("12,5"));
+    const int pc = n.no<TExpFz_Fator_Percentual>(s("%"), valor, taxa);
+    const std::vector<int> raizes = {
+        n.no<TExpFz_Req>(s("valor = %"), valor, pc),
+        n.no<TExpFz_Rge>(s("% >= 0,19"), pc, n.cnt(s("0,19"))),
+        n.no<TExpFz_Rlt>(s("% de % < 1"), n.no<TExpFz_Fator_Percentual>(s("% de %"), pc, valor), n.cnt(s("1"))),
+        n.no<TExpFz_Req>(s("% do nome = 0"), n.no<TExpFz_Fator_Percentual>(s("% do nome"), nome, taxa),
+                         n.cnt(s("0"))),
+    };
+    TCampoZET *comDecimais = test::campo(ctx, "C100", "VL_DOC");
+    // The roots in this order on one line, each for the field given, and what each gave.
+    auto linha = [&](const std::vector<std::pair<int, TCampoZET *>> &ordem, bool planos) {
+        TExpFzs::defineAvaliacaoPorPlanos(planos);
+        l.ClearValues();
+        QStringList r;
+        for (const auto &[raiz, campo] : ordem) {
+            try {
+                const TValor &v = l.execute(raiz, campo, nullptr);
+                r << QString(v.Tipo) + QLatin1Char(' ') + v.ValueS.texto();
+            } catch (const std::exception &e) {
+                r << QStringLiteral("erro ") + QString::fromUtf8(e.what());
+            }
+            const TValor &p = l.getItem(pc)->fValor;
+            r << QString(p.Tipo) + QLatin1Char(' ') + p.ValueS.texto();
+        }
+        return r.join(QLatin1Char('|'));
+    };
+    const std::vector<std::vector<std::pair<int, TCampoZET *>>> ordens = {
+        {{raizes[0], comDecimais}, {raizes[1], nullptr}, {raizes[2], comDecimais}},
+        {{raizes[1], nullptr}, {raizes[0], comDecimais}, {raizes[2], nullptr}},
+        {{raizes[2], nullptr}, {raizes[1], comDecimais}},
+        {{raizes[3], comDecimais}, {raizes[0], nullptr}},
+        {{raizes[0], nullptr}, {raizes[3], nullptr}},
+    };
+    const QByteArray valores[] = {"1,50", "1,5", "0", "", "2,00", "1,499", "0,0004", "0,004", "123456,78"};
+    const QByteArray nomes[] = {"", "ABC", "1,5"};
+    int comparados = 0;
+    for (const QByteArray &v : valores)
+        for (const QByteArray &b : nomes) {
+            defineBytes(ctx, "C100", "VL_DOC", v);
+            defineBytes(ctx, "0000", "NOME", b);
+            for (const auto &ordem : ordens) {
+                const QString porPlano = linha(ordem, true);
+                const QString porNos = linha(ordem, false);
+                EXPECT_EQ(porPlano, porNos) << "\"" << v.toStdString() << "\", \"" << b.toStdString() << "\"";
+                ++comparados;
+            }
+        }
+    EXPECT_EQ(comparados, 9 * 3 * 5);
+    EXPECT_EQ(l.planosCompilados(), static_cast<int>(raizes.size()));
+}
+
 } // namespace
 } // namespace tavir

@@ -10,6 +10,7 @@
 
 #include <QDomDocument>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -553,6 +554,39 @@ TEST(ValidatorUtils, DateNumbersFromTheirDigits)
         EXPECT_EQ(lancouAgora, lancouAntes);
         EXPECT_EQ(agora, antes);
     }
+}
+
+// A part of a date kept as an integer not yet written reads as the date its written text reads as,
+// whatever the width of zeros in front; any text of other than 8 or 6 digits is left to the text.
+TEST(ValidatorUtils, DateNumbersOfIntegersNotWritten)
+{
+    std::vector<long double> numeros = {0, 1, 9, 10, 99999, 100000, 101999, 122024, 130000, 202401, 202413, 999999,
+                                        1000000, 9999999, 10000000, 12012024, 31022024, 29022023, 20240131,
+                                        99999999, 100000000, -202401, 202401.5L, 1e12L};
+    for (int primeiros = 0; primeiros <= 99; ++primeiros)
+        for (int resto : {0, 2024, 1201, 9913, 12})
+            numeros.push_back(primeiros * 10000 + resto);
+    for (int dia : {0, 1, 28, 29, 30, 31, 32})
+        for (int mes : {0, 1, 2, 4, 12, 13})
+            for (int ano : {0, 1, 1900, 2000, 2023, 2024, 9999})
+                numeros.push_back(static_cast<long double>(dia) * 1000000 + mes * 10000 + ano);
+    int lidos = 0;
+    for (long double n : numeros)
+        for (int largura : {1, 2, 4, 5, 6, 7, 8, 9}) {
+            const QString texto = floatParaTextoInteiro(largura, n);
+            SCOPED_TRACE(texto.toStdString());
+            long double data = -1;
+            const bool lido = numeroDaDataDoInteiro(n, largura, data);
+            const bool digitos = (texto.size() == 6 || texto.size() == 8) &&
+                                 std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.isDigit(); });
+            // A fraction is rounded in the text: left to the text.
+            EXPECT_EQ(lido, digitos && n == std::floor(n));
+            if (lido) {
+                EXPECT_EQ(data, numeroDaData(texto));
+                ++lidos;
+            }
+        }
+    EXPECT_GT(lidos, 500);
 }
 
 TEST(ValidatorUtils, NumbersAsText)
