@@ -12,6 +12,7 @@ namespace tavir {
 
 class FbAttachment;
 class FbStatement;
+class FbStoreLoop;
 class FbTransaction;
 
 //! A row of a record that the database refused after the import had moved on: reported as the
@@ -54,6 +55,8 @@ public:
     //! that returns the row's key must return pChave.
     void posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
                const QString *pIdRegistro);
+    //! Hands over one row of pLaco with the values of its parameters() as set now, as posta.
+    void posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, qint64 pLinha, const QString *pIdRegistro);
     //! Waits for every row handed over; raises a refusal.
     void espera() { m_escritor.wait(); }
     //! The refusal raised, if one was: whatever error it came out as (code between the
@@ -68,6 +71,9 @@ private:
         qint64 linhaTratada = 0;
         QString idTratado;
     };
+
+    //! Notes the record of the next row handed over.
+    void anota(qint64 pLinha, const QString *pIdRegistro);
 
     FbWriteBehind m_escritor;
     //! The records of the rows handed over, by tag (a ring longer than the writer's queue).

@@ -16,6 +16,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
@@ -418,9 +419,11 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
         sql += QStringLiteral(" returning ") + chaveRetorno;
     }
 
+    pSqlds.m_laco.reset();
     pSqlds.fSqlds.reset();
     pSqlds.m_busca.reset();
     pSqlds.m_sql = sql;
+    pSqlds.m_tabelaSql = nomeTabela;
     pSqlds.m_parametros = std::move(parametros);
     pSqlds.m_valores.assign(pSqlds.m_parametros.size(), FbValue());
     pSqlds.m_atualizaOuInsere = pAtualizaOuInsere;
@@ -565,6 +568,19 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada, bool pAdiavel, qint
         throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
     FbAttachment &db = conexao->attachment();
     auto roda = [&](FbTransaction &tr) {
+        // A row without RETURNING written behind is a message to the table's store loop: the
+        // engine neither starts a statement nor maps its parameters for each row.
+        if (pAdiavel && m_adiada && !pEntrada.m_atualizaOuInsere && pEntrada.fIndParamIncremento < 0) {
+            if (!pEntrada.m_laco || !pEntrada.m_laco->parameters().belongsTo(db)) {
+                QStringList colunas;
+                for (const TParametroImportacao &p : pEntrada.m_parametros)
+                    colunas.append(p.Nome);
+                pEntrada.m_laco = std::make_unique<FbStoreLoop>(tr, pEntrada.m_tabelaSql, colunas);
+            }
+            liga(pEntrada.m_laco->parameters(), pEntrada);
+            m_adiada->posta(*pEntrada.m_laco, tr, pLinha, pIdRegistro);
+            return;
+        }
         if (!pEntrada.fSqlds || !pEntrada.fSqlds->belongsTo(db))
             pEntrada.fSqlds = std::make_unique<FbStatement>(tr, pEntrada.m_sql);
         liga(*pEntrada.fSqlds, pEntrada);

@@ -5,6 +5,7 @@
 #include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/firebird/fb_write_behind.h"
 #include "platform/text/win1252.h"
 
 #include <ibase.h>
@@ -95,6 +96,9 @@ FbStoreLoop::FbStoreLoop(FbTransaction &tr, const QString &table, const QStringL
 
 FbStoreLoop::~FbStoreLoop()
 {
+    // A row posted to the attachment's write-behind thread may still be stored through the loop.
+    if (m_session->writeBehind)
+        m_session->writeBehind->settle();
     release();
     if (m_compiledFor)
         m_compiledFor->release();
@@ -181,22 +185,28 @@ void FbStoreLoop::store(FbTransaction &tr)
 {
     flushBatches(*m_session);
     const FbStatement::Message m = m_insert->bindMessage(tr);
+    send(tr.state(), m.metadata, m.data, m.length);
+}
+
+void FbStoreLoop::send(const std::shared_ptr<TransactionState> &tr, Firebird::IMessageMetadata *meta, const unsigned char *data,
+                       unsigned length)
+{
     // Values of other types than before make another message: the loop is compiled for it.
-    if (m.metadata != m_compiledFor) {
+    if (meta != m_compiledFor) {
         finish();
         release();
-        compile(m.metadata);
+        compile(meta);
     }
-    if (m_running && m_running != tr.state())
+    if (m_running && m_running != tr)
         finish();
     Status &st = *m_status;
     if (!m_running) {
-        Firebird::ITransaction *tra = requireTransaction(*tr.state());
+        Firebird::ITransaction *tra = requireTransaction(*tr);
         guarded("start", m_table, [&] { m_request->start(&st, tra, 0); });
-        m_running = tr.state();
+        m_running = tr;
     }
     try {
-        guarded("store", m_table, [&] { m_request->send(&st, 0, kMensagemLinha, m.length, m.data); });
+        guarded("store", m_table, [&] { m_request->send(&st, 0, kMensagemLinha, length, data); });
     } catch (...) {
         // A refused row ends the request: the next row starts it again.
         m_running.reset();

@@ -42,6 +42,12 @@ public:
     FbStatement &parameters() noexcept { return *m_insert; }
     //! Stores a row of the values set, in tr.
     void store(FbTransaction &tr);
+    //! Stores a row already bound (parameters().bindMessage: its description, values and length)
+    //! in the transaction of tr, without waiting for anything else on the attachment: for the
+    //! thread that writes the attachment's rows behind its caller (FbWriteBehind), which calls it
+    //! for the caller. Raises EDatabaseError as store.
+    void send(const std::shared_ptr<fb_internal::TransactionState> &tr, Firebird::IMessageMetadata *meta, const unsigned char *data,
+              unsigned length);
     //! Ends the loop after the last row; the next store starts it again.
     void finish();
 

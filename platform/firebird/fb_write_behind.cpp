@@ -4,6 +4,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_internal.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "platform/firebird/fb_transaction.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ FbWriteBehind *FbWriteBehind::of(const FbAttachment &pAttachment)
     return s ? s->writeBehind : nullptr;
 }
 
-void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
+Firebird::ITransaction *FbWriteBehind::admit(FbStatement &pStatement, FbTransaction &pTransaction)
 {
     if (pTransaction.session() != m_session || pStatement.m_session != m_session)
         throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("execute: %1").arg(pStatement.sql()));
@@ -58,13 +59,36 @@ void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, q
     lock.unlock();
     if (failed)
         raiseFailure();
+    return tra;
+}
+
+void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
+{
+    Firebird::ITransaction *tra = admit(pStatement, pTransaction);
     pStatement.bind(pTransaction);
-    lock.lock();
+    enqueue(pStatement, nullptr, pTransaction, tra, pTag, pExpectedKey);
+}
+
+void FbWriteBehind::post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag)
+{
+    FbStatement &insert = pLoop.parameters();
+    Firebird::ITransaction *tra = admit(insert, pTransaction);
+    insert.bindMessage(pTransaction);
+    enqueue(insert, &pLoop, pTransaction, tra, pTag, std::nullopt);
+}
+
+void FbWriteBehind::enqueue(FbStatement &pStatement, FbStoreLoop *pLoop, FbTransaction &pTransaction, Firebird::ITransaction *pTra,
+                            qint64 pTag, std::optional<qint64> pExpectedKey)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_count == m_jobs.size())
         sleepUntil(lock, m_jobs.size() / 2);
     Job &job = m_jobs[(m_first + m_count) % m_jobs.size()];
     job.statement = &pStatement;
-    job.transaction = tra;
+    job.loop = pLoop;
+    if (pLoop)
+        job.state = pTransaction.state();
+    job.transaction = pTra;
     job.meta = pStatement.m_values.empty() ? nullptr : pStatement.m_inMeta;
     if (job.meta)
         job.meta->addRef();
@@ -157,6 +181,7 @@ void FbWriteBehind::run()
         if (job.meta)
             job.meta->release();
         job.meta = nullptr;
+        job.state.reset();
         lock.lock();
         if (failure && !m_failure) {
             m_failure = failure;
@@ -172,6 +197,10 @@ void FbWriteBehind::run()
 
 void FbWriteBehind::execute(Job &pJob)
 {
+    if (pJob.loop) {
+        pJob.loop->send(pJob.state, pJob.meta, pJob.buffer.data(), unsigned(pJob.buffer.size()));
+        return;
+    }
     FbStatement &s = *pJob.statement;
     FbRow &out = s.m_returned;
     guarded("execute", s.m_sql, [&] {
