@@ -18,7 +18,8 @@ TGravacaoAdiada::TGravacaoAdiada(FbAttachment &pConexao) : m_escritor(pConexao, 
     };
 }
 
-void TGravacaoAdiada::anota(qint64 pLinha, const QString *pIdRegistro)
+void TGravacaoAdiada::posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
+                            const QString *pIdRegistro)
 {
     // A refusal comes back at the next post at the latest: a ring twice as long as the queue
     // still holds the record of any row that can fail.
@@ -27,20 +28,7 @@ void TGravacaoAdiada::anota(qint64 pLinha, const QString *pIdRegistro)
     o.id = pIdRegistro ? *pIdRegistro : m_idTratado;
     o.linhaTratada = m_linhaTratada;
     o.idTratado = m_idTratado;
-}
-
-void TGravacaoAdiada::posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
-                            const QString *pIdRegistro)
-{
-    anota(pLinha, pIdRegistro);
-    m_escritor.post(pComando, pTransacao, m_proxima, pChave);
-    ++m_proxima;
-}
-
-void TGravacaoAdiada::posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, qint64 pLinha, const QString *pIdRegistro)
-{
-    anota(pLinha, pIdRegistro);
-    m_escritor.post(pLaco, pTransacao, m_proxima);
+    m_escritor.post(pLaco, pTransacao, m_proxima, pChave);
     ++m_proxima;
 }
 

@@ -11,7 +11,6 @@
 namespace tavir {
 
 class FbAttachment;
-class FbStatement;
 class FbStoreLoop;
 class FbTransaction;
 
@@ -50,13 +49,11 @@ public:
         m_linhaTratada = pLinha;
         m_idTratado = pIdRegistro;
     }
-    //! Hands over one execution of pComando with its parameters as set now; the row belongs to
-    //! the record of line pLinha, id pIdRegistro (null: the record being handled). A statement
-    //! that returns the row's key must return pChave.
-    void posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
+    //! Hands over one row of pLaco with the values of its parameters() as set now; the row
+    //! belongs to the record of line pLinha, id pIdRegistro (null: the record being handled). A
+    //! loop that returns the row's key must return pChave.
+    void posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
                const QString *pIdRegistro);
-    //! Hands over one row of pLaco with the values of its parameters() as set now, as posta.
-    void posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, qint64 pLinha, const QString *pIdRegistro);
     //! Waits for every row handed over; raises a refusal.
     void espera() { m_escritor.wait(); }
     //! The refusal raised, if one was: whatever error it came out as (code between the
@@ -71,9 +68,6 @@ private:
         qint64 linhaTratada = 0;
         QString idTratado;
     };
-
-    //! Notes the record of the next row handed over.
-    void anota(qint64 pLinha, const QString *pIdRegistro);
 
     FbWriteBehind m_escritor;
     //! The records of the rows handed over, by tag (a ring longer than the writer's queue).

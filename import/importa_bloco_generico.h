@@ -159,8 +159,9 @@ private:
     const std::vector<TCampoMapeado> &camposDe(const TRegistroZET &pRegistro);
 
     std::unique_ptr<FbStatement> fSqlds;
-    //! The rows written behind the reading by a plain INSERT without RETURNING go through this
-    //! loop of the table instead of the statement; null until the first.
+    //! The rows written behind the reading by a plain INSERT go through this loop of the table
+    //! (returning the key column when the statement returns it) instead of the statement; null
+    //! until the first.
     std::unique_ptr<FbStoreLoop> m_laco;
     TTabela *fTabela;
     //! The alternate keys of the table's rows the importer stored (its own; null until asked).

@@ -10,6 +10,8 @@
 
 #include <ibase.h>
 
+#include <cstring>
+
 namespace tavir {
 
 using namespace fb_internal;
@@ -19,6 +21,10 @@ namespace {
 // The request's two messages: a row, and the end of the rows.
 constexpr unsigned short kMensagemLinha = 0;
 constexpr unsigned short kMensagemFim = 1;
+// With a returning column: the value the row was stored with.
+constexpr unsigned short kMensagemRetorno = 2;
+// That message as the engine lays it out: a BIGINT, then its null flag.
+constexpr unsigned kTamanhoRetorno = 10;
 
 void poe16(QByteArray &blr, unsigned v)
 {
@@ -82,9 +88,12 @@ void poeItem(QByteArray &blr, unsigned tipo, int subTipo, unsigned comprimento, 
 
 } // namespace
 
-FbStoreLoop::FbStoreLoop(FbTransaction &tr, const QString &table, const QStringList &columns)
-    : m_table(checkSqlIdentifier(table)), m_columns(columns), m_session(tr.session()), m_status(std::make_unique<Status>())
+FbStoreLoop::FbStoreLoop(FbTransaction &tr, const QString &table, const QStringList &columns, const QString &returning)
+    : m_table(checkSqlIdentifier(table)), m_columns(columns), m_returning(returning), m_session(tr.session()),
+      m_status(std::make_unique<Status>())
 {
+    if (!m_returning.isEmpty())
+        checkSqlIdentifier(m_returning);
     QStringList marcas;
     for (const QString &c : m_columns) {
         checkSqlIdentifier(c);
@@ -143,6 +152,15 @@ void FbStoreLoop::compile(Firebird::IMessageMetadata *meta)
         poe16(blr, 1);
         blr.append(char(blr_short));
         blr.append(char(0));
+        if (!m_returning.isEmpty()) {
+            blr.append(char(blr_message));
+            blr.append(char(kMensagemRetorno));
+            poe16(blr, 2);
+            blr.append(char(blr_int64));
+            blr.append(char(0));
+            blr.append(char(blr_short));
+            blr.append(char(0));
+        }
         // Loop: a row is stored, the end leaves.
         blr.append(char(blr_label));
         blr.append(char(0));
@@ -150,7 +168,7 @@ void FbStoreLoop::compile(Firebird::IMessageMetadata *meta)
         blr.append(char(blr_select));
         blr.append(char(blr_receive));
         blr.append(char(kMensagemLinha));
-        blr.append(char(blr_store));
+        blr.append(char(m_returning.isEmpty() ? blr_store : blr_store2));
         blr.append(char(blr_relation));
         poeNome(blr, m_table);
         blr.append(char(0));
@@ -166,6 +184,19 @@ void FbStoreLoop::compile(Firebird::IMessageMetadata *meta)
             poeNome(blr, m_columns[qsizetype(i)].toUpper());
         }
         blr.append(char(blr_end));
+        if (!m_returning.isEmpty()) {
+            // After the store, the stored row's column goes back, as a RETURNING.
+            blr.append(char(blr_send));
+            blr.append(char(kMensagemRetorno));
+            blr.append(char(blr_assignment));
+            blr.append(char(blr_field));
+            blr.append(char(0));
+            poeNome(blr, m_returning.toUpper());
+            blr.append(char(blr_parameter2));
+            blr.append(char(kMensagemRetorno));
+            poe16(blr, 0);
+            poe16(blr, 1);
+        }
         blr.append(char(blr_receive));
         blr.append(char(kMensagemFim));
         blr.append(char(blr_leave));
@@ -206,7 +237,17 @@ void FbStoreLoop::send(const std::shared_ptr<TransactionState> &tr, Firebird::IM
         m_running = tr;
     }
     try {
-        guarded("store", m_table, [&] { m_request->send(&st, 0, kMensagemLinha, length, data); });
+        guarded("store", m_table, [&] {
+            m_request->send(&st, 0, kMensagemLinha, length, data);
+            if (!m_returning.isEmpty()) {
+                unsigned char r[kTamanhoRetorno];
+                m_request->receive(&st, 0, kMensagemRetorno, kTamanhoRetorno, r);
+                short nulo = 0;
+                std::memcpy(&m_returned, r, sizeof m_returned);
+                std::memcpy(&nulo, r + sizeof m_returned, sizeof nulo);
+                m_returnedNull = nulo != 0;
+            }
+        });
     } catch (...) {
         // A refused row ends the request: the next row starts it again.
         m_running.reset();

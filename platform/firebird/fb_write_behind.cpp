@@ -69,12 +69,12 @@ void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, q
     enqueue(pStatement, nullptr, pTransaction, tra, pTag, pExpectedKey);
 }
 
-void FbWriteBehind::post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag)
+void FbWriteBehind::post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
 {
     FbStatement &insert = pLoop.parameters();
     Firebird::ITransaction *tra = admit(insert, pTransaction);
     insert.bindMessage(pTransaction);
-    enqueue(insert, &pLoop, pTransaction, tra, pTag, std::nullopt);
+    enqueue(insert, &pLoop, pTransaction, tra, pTag, pLoop.returns() ? pExpectedKey : std::nullopt);
 }
 
 void FbWriteBehind::enqueue(FbStatement &pStatement, FbStoreLoop *pLoop, FbTransaction &pTransaction, Firebird::ITransaction *pTra,
@@ -94,7 +94,7 @@ void FbWriteBehind::enqueue(FbStatement &pStatement, FbStoreLoop *pLoop, FbTrans
         job.meta->addRef();
     job.buffer.assign(pStatement.m_inBuffer.begin(), pStatement.m_inBuffer.end());
     job.tag = pTag;
-    job.expectedKey = pStatement.m_hasOutput ? pExpectedKey : std::nullopt;
+    job.expectedKey = pLoop || pStatement.m_hasOutput ? pExpectedKey : std::nullopt;
     ++m_count;
     const bool wake = m_idle;
     lock.unlock();
@@ -197,20 +197,28 @@ void FbWriteBehind::run()
 
 void FbWriteBehind::execute(Job &pJob)
 {
+    FbStatement &s = *pJob.statement;
+    std::optional<qint64> key;
     if (pJob.loop) {
         pJob.loop->send(pJob.state, pJob.meta, pJob.buffer.data(), unsigned(pJob.buffer.size()));
-        return;
+        if (!pJob.expectedKey)
+            return;
+        key = pJob.loop->returned();
+    } else {
+        FbRow &out = s.m_returned;
+        guarded("execute", s.m_sql, [&] {
+            Status &st = *m_status;
+            s.m_stmt->execute(&st, pJob.transaction, pJob.meta, pJob.meta ? pJob.buffer.data() : nullptr,
+                              s.m_hasOutput ? out.m_meta : nullptr, s.m_hasOutput ? out.m_buffer.data() : nullptr);
+        });
+        if (!pJob.expectedKey || out.columnCount() == 0)
+            return;
+        if (!out.isNull(0))
+            key = out.asInt64(0);
     }
-    FbStatement &s = *pJob.statement;
-    FbRow &out = s.m_returned;
-    guarded("execute", s.m_sql, [&] {
-        Status &st = *m_status;
-        s.m_stmt->execute(&st, pJob.transaction, pJob.meta, pJob.meta ? pJob.buffer.data() : nullptr,
-                          s.m_hasOutput ? out.m_meta : nullptr, s.m_hasOutput ? out.m_buffer.data() : nullptr);
-    });
-    if (pJob.expectedKey && out.columnCount() > 0 && (out.isNull(0) || out.asInt64(0) != *pJob.expectedKey))
+    if (key != pJob.expectedKey)
         throw EDatabaseError(QStringLiteral("A linha foi gravada com a chave %1 em vez da chave %2 que lhe foi dada.")
-                                 .arg(out.isNull(0) ? QStringLiteral("nula") : QString::number(out.asInt64(0)))
+                                 .arg(key ? QString::number(*key) : QStringLiteral("nula"))
                                  .arg(*pJob.expectedKey),
                              QStringLiteral("execute: %1").arg(s.m_sql));
 }

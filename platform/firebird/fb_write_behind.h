@@ -61,9 +61,10 @@ public:
     //! earlier execution failed with.
     void post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey = {});
     //! Posts one row of a store loop, with the values of its parameters() as set now: stored by
-    //! the loop's request in pTransaction instead of one execution of its INSERT. Raises what an
-    //! earlier execution failed with.
-    void post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag);
+    //! the loop's request in pTransaction instead of one execution of its INSERT. A loop with a
+    //! returning column must return pExpectedKey, as post of a statement. Raises what an earlier
+    //! execution failed with.
+    void post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey = {});
     //! Waits for every execution posted; raises the first failure not raised yet.
     void wait();
     //! Waits for every execution posted, raising nothing (a failure stays to be raised).

@@ -216,3 +216,40 @@ TEST_F(FbWriteBehindTest, StoreLoopRowsAreStoredAsPostedAcrossCommitsUpToARefusa
     EXPECT_EQ(linhas(leitura), esperadas);
     EXPECT_EQ(tags, std::vector<qint64>{41});
 }
+
+// A store loop with a returning column passes the rows stored with the key given; a row a
+// trigger stores under another key is a failure, raised with its tag.
+TEST_F(FbWriteBehindTest, StoreLoopReturningAnotherKeyThanGivenFails)
+{
+    db.executeImmediate(QStringLiteral("create trigger TG_CHAVE for T before insert as begin if (new.TEXTO = 'outra') then new.ID = new.ID + 1000; end"));
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    FbStoreLoop laco(tr, QStringLiteral("T"), {QStringLiteral("ID"), QStringLiteral("TEXTO")}, QStringLiteral("ID"));
+    FbWriteBehind atras(db, 4);
+    std::vector<qint64> tags;
+    QString motivo;
+    atras.onError = [&](qint64 tag, const EDatabaseError &e) {
+        tags.push_back(tag);
+        motivo = e.message();
+    };
+    bool recusada = false;
+    try {
+        for (int i = 1; i <= 12; ++i) {
+            laco.parameters().setParameter(0, FbValue(i));
+            laco.parameters().setParameter(1, FbValue(i == 9 ? QStringLiteral("outra") : QStringLiteral("x")));
+            atras.post(laco, tr, i, i);
+        }
+        atras.wait();
+    } catch (const EDatabaseError &) {
+        recusada = true;
+    }
+    EXPECT_TRUE(recusada);
+    EXPECT_EQ(tags, std::vector<qint64>{9});
+    EXPECT_TRUE(motivo.contains(QStringLiteral("chave 1009 em vez da chave 9"))) << motivo.toStdString();
+    QStringList esperadas;
+    for (int i = 1; i <= 8; ++i)
+        esperadas << QStringLiteral("%1|x|<null>").arg(i);
+    // The row stored under the other key stays, as after an INSERT ... RETURNING checked late.
+    esperadas << QStringLiteral("1009|outra|<null>");
+    EXPECT_EQ(linhas(tr), esperadas);
+    tr.rollback();
+}
