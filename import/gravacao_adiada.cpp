@@ -18,7 +18,7 @@ TGravacaoAdiada::TGravacaoAdiada(FbAttachment &pConexao) : m_escritor(pConexao, 
     };
 }
 
-void TGravacaoAdiada::posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
+void TGravacaoAdiada::posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
                             const QString *pIdRegistro)
 {
     // The refusal ends the import even where the read that raised it ignored it: the rows the
@@ -32,7 +32,7 @@ void TGravacaoAdiada::posta(FbStatement &pComando, FbTransaction &pTransacao, st
     o.id = pIdRegistro ? *pIdRegistro : m_idTratado;
     o.linhaTratada = m_linhaTratada;
     o.idTratado = m_idTratado;
-    m_escritor.post(pComando, pTransacao, m_proxima, pChave);
+    m_escritor.post(pLaco, pTransacao, m_proxima, pChave);
     ++m_proxima;
 }
 

@@ -11,7 +11,7 @@
 namespace tavir {
 
 class FbAttachment;
-class FbStatement;
+class FbStoreLoop;
 class FbTransaction;
 
 //! A row of a record that the database refused after the import had moved on: reported as the
@@ -49,11 +49,11 @@ public:
         m_linhaTratada = pLinha;
         m_idTratado = pIdRegistro;
     }
-    //! Hands over one execution of pComando with its parameters as set now; the row belongs to
-    //! the record of line pLinha, id pIdRegistro (null: the record being handled). A statement
-    //! that returns the row's key must return pChave. After a refusal nothing more is handed
+    //! Hands over one row of pLaco with the values of its parameters() as set now; the row
+    //! belongs to the record of line pLinha, id pIdRegistro (null: the record being handled). A
+    //! loop that returns the row's key must return pChave. After a refusal nothing more is handed
     //! over: the refusal is raised again.
-    void posta(FbStatement &pComando, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
+    void posta(FbStoreLoop &pLaco, FbTransaction &pTransacao, std::optional<qint64> pChave, qint64 pLinha,
                const QString *pIdRegistro);
     //! Waits for every row handed over; raises a refusal (also one raised before, which whoever
     //! met it may have ignored: a refusal ends the rows handed over).

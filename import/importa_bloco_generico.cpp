@@ -16,6 +16,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
@@ -418,9 +419,11 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
         sql += QStringLiteral(" returning ") + chaveRetorno;
     }
 
+    pSqlds.m_laco.reset();
     pSqlds.fSqlds.reset();
     pSqlds.m_busca.reset();
     pSqlds.m_sql = sql;
+    pSqlds.m_tabelaSql = nomeTabela;
     pSqlds.m_parametros = std::move(parametros);
     pSqlds.m_valores.assign(pSqlds.m_parametros.size(), FbValue());
     pSqlds.m_atualizaOuInsere = pAtualizaOuInsere;
@@ -565,23 +568,35 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada, bool pAdiavel, qint
         throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
     FbAttachment &db = conexao->attachment();
     auto roda = [&](FbTransaction &tr) {
-        if (!pEntrada.fSqlds || !pEntrada.fSqlds->belongsTo(db))
-            pEntrada.fSqlds = std::make_unique<FbStatement>(tr, pEntrada.m_sql);
-        liga(*pEntrada.fSqlds, pEntrada);
         // A plain INSERT stores the keys the fill drew: what its RETURNING gives back is known
         // now, and the row can be written while the next lines are read. (An UPDATE OR INSERT may
-        // keep the keys of the row it matches.)
+        // keep the keys of the row it matches.) It goes as a message to the table's store loop:
+        // the engine neither starts a statement nor maps its parameters for each row, and the
+        // loop gives back the key the row was stored with, which must be the one drawn.
         if (pAdiavel && m_adiada && !pEntrada.m_atualizaOuInsere) {
             std::optional<qint64> chave;
+            QString retorno;
             if (pEntrada.fIndParamIncremento >= 0) {
                 const FbValue &v = pEntrada.m_valores[std::size_t(pEntrada.fIndParamIncremento)];
                 if (v.isNull())
                     throw EImportacao(QStringLiteral("A tabela %1 grava uma linha sem a sua chave.").arg(pEntrada.Tabela().NomeCompleto()));
                 chave = v.toInt64();
             }
-            m_adiada->posta(*pEntrada.fSqlds, tr, chave, pLinha, pIdRegistro);
+            if (!pEntrada.m_laco || !pEntrada.m_laco->parameters().belongsTo(db)) {
+                QStringList colunas;
+                for (const TParametroImportacao &p : pEntrada.m_parametros)
+                    colunas.append(p.Nome);
+                if (pEntrada.fIndParamIncremento >= 0)
+                    retorno = colunas[qsizetype(pEntrada.fIndParamIncremento)];
+                pEntrada.m_laco = std::make_unique<FbStoreLoop>(tr, pEntrada.m_tabelaSql, colunas, retorno);
+            }
+            liga(pEntrada.m_laco->parameters(), pEntrada);
+            m_adiada->posta(*pEntrada.m_laco, tr, chave, pLinha, pIdRegistro);
             return;
         }
+        if (!pEntrada.fSqlds || !pEntrada.fSqlds->belongsTo(db))
+            pEntrada.fSqlds = std::make_unique<FbStatement>(tr, pEntrada.m_sql);
+        liga(*pEntrada.fSqlds, pEntrada);
         pEntrada.fSqlds->execute(tr);
         if (pEntrada.fIndParamIncremento >= 0) {
             // The key as stored goes where the children read their parent's key.

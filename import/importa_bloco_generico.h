@@ -17,6 +17,7 @@
 namespace tavir {
 
 class FbStatement;
+class FbStoreLoop;
 class FbTransaction;
 class TClientDataSet;
 class TContextoZET;
@@ -158,12 +159,18 @@ private:
     const std::vector<TCampoMapeado> &camposDe(const TRegistroZET &pRegistro);
 
     std::unique_ptr<FbStatement> fSqlds;
+    //! The rows written behind the reading by a plain INSERT go through this loop of the table
+    //! (returning the key column when the statement returns it) instead of the statement; null
+    //! until the first.
+    std::unique_ptr<FbStoreLoop> m_laco;
     TTabela *fTabela;
     //! The alternate keys of the table's rows the importer stored (its own; null until asked).
     TChavesGravadas *m_chavesGravadas = nullptr;
     int fIndParamRetorno = -1;
     int fIndParamIncremento = -1;
     QString m_sql;
+    //! The table's name in the statement.
+    QString m_tabelaSql;
     std::vector<TParametroImportacao> m_parametros;
     std::vector<FbValue> m_valores;
     bool m_atualizaOuInsere = false;

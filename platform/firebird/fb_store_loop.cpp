@@ -5,9 +5,12 @@
 #include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/firebird/fb_write_behind.h"
 #include "platform/text/win1252.h"
 
 #include <ibase.h>
+
+#include <cstring>
 
 namespace tavir {
 
@@ -18,6 +21,10 @@ namespace {
 // The request's two messages: a row, and the end of the rows.
 constexpr unsigned short kMensagemLinha = 0;
 constexpr unsigned short kMensagemFim = 1;
+// With a returning column: the value the row was stored with.
+constexpr unsigned short kMensagemRetorno = 2;
+// That message as the engine lays it out: a BIGINT, then its null flag.
+constexpr unsigned kTamanhoRetorno = 10;
 
 void poe16(QByteArray &blr, unsigned v)
 {
@@ -81,9 +88,12 @@ void poeItem(QByteArray &blr, unsigned tipo, int subTipo, unsigned comprimento, 
 
 } // namespace
 
-FbStoreLoop::FbStoreLoop(FbTransaction &tr, const QString &table, const QStringList &columns)
-    : m_table(checkSqlIdentifier(table)), m_columns(columns), m_session(tr.session()), m_status(std::make_unique<Status>())
+FbStoreLoop::FbStoreLoop(FbTransaction &tr, const QString &table, const QStringList &columns, const QString &returning)
+    : m_table(checkSqlIdentifier(table)), m_columns(columns), m_returning(returning), m_session(tr.session()),
+      m_status(std::make_unique<Status>())
 {
+    if (!m_returning.isEmpty())
+        checkSqlIdentifier(m_returning);
     QStringList marcas;
     for (const QString &c : m_columns) {
         checkSqlIdentifier(c);
@@ -95,6 +105,9 @@ FbStoreLoop::FbStoreLoop(FbTransaction &tr, const QString &table, const QStringL
 
 FbStoreLoop::~FbStoreLoop()
 {
+    // A row posted to the attachment's write-behind thread may still be stored through the loop.
+    if (m_session->writeBehind)
+        m_session->writeBehind->settle();
     release();
     if (m_compiledFor)
         m_compiledFor->release();
@@ -139,6 +152,15 @@ void FbStoreLoop::compile(Firebird::IMessageMetadata *meta)
         poe16(blr, 1);
         blr.append(char(blr_short));
         blr.append(char(0));
+        if (!m_returning.isEmpty()) {
+            blr.append(char(blr_message));
+            blr.append(char(kMensagemRetorno));
+            poe16(blr, 2);
+            blr.append(char(blr_int64));
+            blr.append(char(0));
+            blr.append(char(blr_short));
+            blr.append(char(0));
+        }
         // Loop: a row is stored, the end leaves.
         blr.append(char(blr_label));
         blr.append(char(0));
@@ -146,7 +168,7 @@ void FbStoreLoop::compile(Firebird::IMessageMetadata *meta)
         blr.append(char(blr_select));
         blr.append(char(blr_receive));
         blr.append(char(kMensagemLinha));
-        blr.append(char(blr_store));
+        blr.append(char(m_returning.isEmpty() ? blr_store : blr_store2));
         blr.append(char(blr_relation));
         poeNome(blr, m_table);
         blr.append(char(0));
@@ -162,6 +184,19 @@ void FbStoreLoop::compile(Firebird::IMessageMetadata *meta)
             poeNome(blr, m_columns[qsizetype(i)].toUpper());
         }
         blr.append(char(blr_end));
+        if (!m_returning.isEmpty()) {
+            // After the store, the stored row's column goes back, as a RETURNING.
+            blr.append(char(blr_send));
+            blr.append(char(kMensagemRetorno));
+            blr.append(char(blr_assignment));
+            blr.append(char(blr_field));
+            blr.append(char(0));
+            poeNome(blr, m_returning.toUpper());
+            blr.append(char(blr_parameter2));
+            blr.append(char(kMensagemRetorno));
+            poe16(blr, 0);
+            poe16(blr, 1);
+        }
         blr.append(char(blr_receive));
         blr.append(char(kMensagemFim));
         blr.append(char(blr_leave));
@@ -181,22 +216,38 @@ void FbStoreLoop::store(FbTransaction &tr)
 {
     flushBatches(*m_session);
     const FbStatement::Message m = m_insert->bindMessage(tr);
+    send(tr.state(), m.metadata, m.data, m.length);
+}
+
+void FbStoreLoop::send(const std::shared_ptr<TransactionState> &tr, Firebird::IMessageMetadata *meta, const unsigned char *data,
+                       unsigned length)
+{
     // Values of other types than before make another message: the loop is compiled for it.
-    if (m.metadata != m_compiledFor) {
+    if (meta != m_compiledFor) {
         finish();
         release();
-        compile(m.metadata);
+        compile(meta);
     }
-    if (m_running && m_running != tr.state())
+    if (m_running && m_running != tr)
         finish();
     Status &st = *m_status;
     if (!m_running) {
-        Firebird::ITransaction *tra = requireTransaction(*tr.state());
+        Firebird::ITransaction *tra = requireTransaction(*tr);
         guarded("start", m_table, [&] { m_request->start(&st, tra, 0); });
-        m_running = tr.state();
+        m_running = tr;
     }
     try {
-        guarded("store", m_table, [&] { m_request->send(&st, 0, kMensagemLinha, m.length, m.data); });
+        guarded("store", m_table, [&] {
+            m_request->send(&st, 0, kMensagemLinha, length, data);
+            if (!m_returning.isEmpty()) {
+                unsigned char r[kTamanhoRetorno];
+                m_request->receive(&st, 0, kMensagemRetorno, kTamanhoRetorno, r);
+                short nulo = 0;
+                std::memcpy(&m_returned, r, sizeof m_returned);
+                std::memcpy(&nulo, r + sizeof m_returned, sizeof nulo);
+                m_returnedNull = nulo != 0;
+            }
+        });
     } catch (...) {
         // A refused row ends the request: the next row starts it again.
         m_running.reset();

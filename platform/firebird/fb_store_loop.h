@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace Firebird {
 class IMessageMetadata;
@@ -31,8 +32,10 @@ class Status;
 class FbStoreLoop
 {
 public:
-    //! Prepares INSERT INTO table (columns) for the parameters; raises EDatabaseError.
-    FbStoreLoop(FbTransaction &tr, const QString &table, const QStringList &columns);
+    //! Prepares INSERT INTO table (columns) for the parameters; raises EDatabaseError. With a
+    //! returning column, each row stored gives back that column's value as stored (returned()),
+    //! as INSERT ... RETURNING would.
+    FbStoreLoop(FbTransaction &tr, const QString &table, const QStringList &columns, const QString &returning = {});
     //! Ends a loop still waiting for rows (the rows stored stay in the transaction).
     ~FbStoreLoop();
     FbStoreLoop(const FbStoreLoop &) = delete;
@@ -42,8 +45,18 @@ public:
     FbStatement &parameters() noexcept { return *m_insert; }
     //! Stores a row of the values set, in tr.
     void store(FbTransaction &tr);
+    //! Stores a row already bound (parameters().bindMessage: its description, values and length)
+    //! in the transaction of tr, without waiting for anything else on the attachment: for the
+    //! thread that writes the attachment's rows behind its caller (FbWriteBehind), which calls it
+    //! for the caller. Raises EDatabaseError as store.
+    void send(const std::shared_ptr<fb_internal::TransactionState> &tr, Firebird::IMessageMetadata *meta, const unsigned char *data,
+              unsigned length);
     //! Ends the loop after the last row; the next store starts it again.
     void finish();
+    //! The returning column's value of the last row stored (null: stored as null).
+    std::optional<qint64> returned() const noexcept { return m_returnedNull ? std::nullopt : std::optional<qint64>(m_returned); }
+    //! True when the loop was built with a returning column.
+    bool returns() const noexcept { return !m_returning.isEmpty(); }
 
 private:
     void compile(Firebird::IMessageMetadata *meta);
@@ -51,6 +64,9 @@ private:
 
     QString m_table;
     QStringList m_columns;
+    QString m_returning;
+    qint64 m_returned = 0;
+    bool m_returnedNull = true;
     std::unique_ptr<FbStatement> m_insert;
     std::shared_ptr<fb_internal::Session> m_session;
     std::unique_ptr<fb_internal::Status> m_status;

@@ -4,6 +4,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_internal.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "platform/firebird/fb_transaction.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ FbWriteBehind *FbWriteBehind::of(const FbAttachment &pAttachment)
     return s ? s->writeBehind : nullptr;
 }
 
-void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
+Firebird::ITransaction *FbWriteBehind::admit(FbStatement &pStatement, FbTransaction &pTransaction)
 {
     if (pTransaction.session() != m_session || pStatement.m_session != m_session)
         throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("execute: %1").arg(pStatement.sql()));
@@ -58,19 +59,42 @@ void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, q
     lock.unlock();
     if (failed)
         raiseFailure();
+    return tra;
+}
+
+void FbWriteBehind::post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
+{
+    Firebird::ITransaction *tra = admit(pStatement, pTransaction);
     pStatement.bind(pTransaction);
-    lock.lock();
+    enqueue(pStatement, nullptr, pTransaction, tra, pTag, pExpectedKey);
+}
+
+void FbWriteBehind::post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey)
+{
+    FbStatement &insert = pLoop.parameters();
+    Firebird::ITransaction *tra = admit(insert, pTransaction);
+    insert.bindMessage(pTransaction);
+    enqueue(insert, &pLoop, pTransaction, tra, pTag, pLoop.returns() ? pExpectedKey : std::nullopt);
+}
+
+void FbWriteBehind::enqueue(FbStatement &pStatement, FbStoreLoop *pLoop, FbTransaction &pTransaction, Firebird::ITransaction *pTra,
+                            qint64 pTag, std::optional<qint64> pExpectedKey)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_count == m_jobs.size())
         sleepUntil(lock, m_jobs.size() / 2);
     Job &job = m_jobs[(m_first + m_count) % m_jobs.size()];
     job.statement = &pStatement;
-    job.transaction = tra;
+    job.loop = pLoop;
+    if (pLoop)
+        job.state = pTransaction.state();
+    job.transaction = pTra;
     job.meta = pStatement.m_values.empty() ? nullptr : pStatement.m_inMeta;
     if (job.meta)
         job.meta->addRef();
     job.buffer.assign(pStatement.m_inBuffer.begin(), pStatement.m_inBuffer.end());
     job.tag = pTag;
-    job.expectedKey = pStatement.m_hasOutput ? pExpectedKey : std::nullopt;
+    job.expectedKey = pLoop || pStatement.m_hasOutput ? pExpectedKey : std::nullopt;
     ++m_count;
     const bool wake = m_idle;
     lock.unlock();
@@ -163,6 +187,7 @@ void FbWriteBehind::run()
         if (job.meta)
             job.meta->release();
         job.meta = nullptr;
+        job.state.reset();
         lock.lock();
         if (failure && !m_failure) {
             m_failure = failure;
@@ -182,15 +207,27 @@ void FbWriteBehind::run()
 void FbWriteBehind::execute(Job &pJob)
 {
     FbStatement &s = *pJob.statement;
-    FbRow &out = s.m_returned;
-    guarded("execute", s.m_sql, [&] {
-        Status &st = *m_status;
-        s.m_stmt->execute(&st, pJob.transaction, pJob.meta, pJob.meta ? pJob.buffer.data() : nullptr,
-                          s.m_hasOutput ? out.m_meta : nullptr, s.m_hasOutput ? out.m_buffer.data() : nullptr);
-    });
-    if (pJob.expectedKey && out.columnCount() > 0 && (out.isNull(0) || out.asInt64(0) != *pJob.expectedKey))
+    std::optional<qint64> key;
+    if (pJob.loop) {
+        pJob.loop->send(pJob.state, pJob.meta, pJob.buffer.data(), unsigned(pJob.buffer.size()));
+        if (!pJob.expectedKey)
+            return;
+        key = pJob.loop->returned();
+    } else {
+        FbRow &out = s.m_returned;
+        guarded("execute", s.m_sql, [&] {
+            Status &st = *m_status;
+            s.m_stmt->execute(&st, pJob.transaction, pJob.meta, pJob.meta ? pJob.buffer.data() : nullptr,
+                              s.m_hasOutput ? out.m_meta : nullptr, s.m_hasOutput ? out.m_buffer.data() : nullptr);
+        });
+        if (!pJob.expectedKey || out.columnCount() == 0)
+            return;
+        if (!out.isNull(0))
+            key = out.asInt64(0);
+    }
+    if (key != pJob.expectedKey)
         throw EDatabaseError(QStringLiteral("A linha foi gravada com a chave %1 em vez da chave %2 que lhe foi dada.")
-                                 .arg(out.isNull(0) ? QStringLiteral("nula") : QString::number(out.asInt64(0)))
+                                 .arg(key ? QString::number(*key) : QStringLiteral("nula"))
                                  .arg(*pJob.expectedKey),
                              QStringLiteral("execute: %1").arg(s.m_sql));
 }

@@ -21,10 +21,12 @@ namespace tavir {
 class EDatabaseError;
 class FbAttachment;
 class FbStatement;
+class FbStoreLoop;
 class FbTransaction;
 
 namespace fb_internal {
 struct Session;
+struct TransactionState;
 class Status;
 }
 
@@ -59,6 +61,11 @@ public:
     //! the caller gave it), else the execution fails; returned() is not filled. Raises what an
     //! earlier execution failed with.
     void post(FbStatement &pStatement, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey = {});
+    //! Posts one row of a store loop, with the values of its parameters() as set now: stored by
+    //! the loop's request in pTransaction instead of one execution of its INSERT. A loop with a
+    //! returning column must return pExpectedKey, as post of a statement. Raises what an earlier
+    //! execution failed with.
+    void post(FbStoreLoop &pLoop, FbTransaction &pTransaction, qint64 pTag, std::optional<qint64> pExpectedKey = {});
     //! Waits for every execution posted; raises the first failure not raised yet.
     void wait();
     //! Waits for every execution posted, raising nothing (a failure stays to be raised).
@@ -77,6 +84,9 @@ private:
     struct Job
     {
         FbStatement *statement = nullptr;
+        //! A row of this loop, in state's transaction, instead of an execution of statement.
+        FbStoreLoop *loop = nullptr;
+        std::shared_ptr<fb_internal::TransactionState> state;
         Firebird::ITransaction *transaction = nullptr;
         Firebird::IMessageMetadata *meta = nullptr;
         std::vector<unsigned char> buffer;
@@ -84,6 +94,11 @@ private:
         std::optional<qint64> expectedKey;
     };
 
+    //! Checks pStatement and pTransaction, and raises an earlier failure, before a post.
+    Firebird::ITransaction *admit(FbStatement &pStatement, FbTransaction &pTransaction);
+    //! Queues a job of pStatement's parameters as bound (pLoop: a row of that loop).
+    void enqueue(FbStatement &pStatement, FbStoreLoop *pLoop, FbTransaction &pTransaction, Firebird::ITransaction *pTra, qint64 pTag,
+                 std::optional<qint64> pExpectedKey);
     void run();
     void execute(Job &pJob);
     void raiseFailure();

@@ -2,6 +2,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/firebird/fb_write_behind.h"
 #include "tools/testsupport/test_support.h"
@@ -263,4 +264,111 @@ TEST_F(FbWriteBehindTest, RowsOfAnotherTransactionDroppedAfterAFailureDoNotCommi
     b.rollback();
     FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
     EXPECT_EQ(linhas(leitura), QStringList{QStringLiteral("1|<null>|<null>")});
+}
+
+// Rows of a store loop posted (more than the queue holds) are stored by the writer as posted,
+// across a commit in the middle, with the column the loop does not take at its default; a
+// refused row is raised at the next wait with its tag, the rows after it are not stored, those
+// before it are, and the loop goes on after it; a rollback takes back that transaction's rows;
+// a loop destroyed waits for its own rows first.
+TEST_F(FbWriteBehindTest, StoreLoopRowsAreStoredAsPostedAcrossCommitsUpToARefusal)
+{
+    db.executeImmediate(QStringLiteral("alter table T add PADRAO integer default 5 not null"));
+    FbWriteBehind atras(db, 8);
+    std::vector<qint64> tags;
+    atras.onError = [&](qint64 tag, const EDatabaseError &e) {
+        tags.push_back(tag);
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    };
+    const QStringList colunas{QStringLiteral("ID"), QStringLiteral("TEXTO"), QStringLiteral("VALOR")};
+    QStringList esperadas;
+    const auto poe = [&](FbStoreLoop &laco, FbTransaction &tr, int i) {
+        // Texts of changing length and nulls: the message is taken as bound at the post.
+        const FbValue texto = i % 7 == 0 ? FbValue() : FbValue(QString(i % 10 + 1, QLatin1Char('a' + i % 26)));
+        laco.parameters().setParameter(0, FbValue(i));
+        laco.parameters().setParameter(1, texto);
+        laco.parameters().setParameter(2, FbValue::numeric(i * 101, 2));
+        atras.post(laco, tr, i);
+        return QStringLiteral("%1|%2|%3").arg(i).arg(texto.isNull() ? QStringLiteral("<null>") : texto.toText()).arg(FbValue::numeric(i * 101, 2).toText());
+    };
+    {
+        FbTransaction primeira(db, FbTransaction::Scope::Autonomous);
+        FbStoreLoop laco(primeira, QStringLiteral("T"), colunas);
+        for (int i = 1; i <= 40; ++i)
+            esperadas << poe(laco, primeira, i);
+        primeira.commit();
+        FbTransaction segunda(db, FbTransaction::Scope::Autonomous);
+        QStringList daSegunda = esperadas;
+        for (int i = 41; i <= 60; ++i)
+            daSegunda << poe(laco, segunda, i);
+        // Raised at one of the posts after it or at the wait.
+        bool recusada = false;
+        try {
+            poe(laco, segunda, 41);
+            for (int i = 61; i <= 70; ++i)
+                poe(laco, segunda, i);
+            atras.wait();
+        } catch (const EDatabaseError &) {
+            recusada = true;
+        }
+        EXPECT_TRUE(recusada);
+        EXPECT_EQ(tags, std::vector<qint64>{41});
+        EXPECT_EQ(linhas(segunda), daSegunda);
+        daSegunda << poe(laco, segunda, 71);
+        EXPECT_NO_THROW(atras.wait());
+        EXPECT_EQ(linhas(segunda), daSegunda);
+        FbStatement padrao(segunda, QStringLiteral("select count(*), min(PADRAO), max(PADRAO) from T"));
+        FbResultSet rs = padrao.openCursor(segunda);
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.asText(0) + QLatin1Char('|') + rs.asText(1) + QLatin1Char('|') + rs.asText(2), QStringLiteral("61|5|5"));
+        rs.close();
+        segunda.rollback();
+    }
+    FbTransaction terceira(db, FbTransaction::Scope::Autonomous);
+    EXPECT_EQ(linhas(terceira), esperadas);
+    {
+        FbStoreLoop laco(terceira, QStringLiteral("T"), colunas);
+        esperadas << poe(laco, terceira, 80);
+    }
+    terceira.commit();
+    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+    EXPECT_EQ(linhas(leitura), esperadas);
+    EXPECT_EQ(tags, std::vector<qint64>{41});
+}
+
+// A store loop with a returning column passes the rows stored with the key given; a row a
+// trigger stores under another key is a failure, raised with its tag.
+TEST_F(FbWriteBehindTest, StoreLoopReturningAnotherKeyThanGivenFails)
+{
+    db.executeImmediate(QStringLiteral("create trigger TG_CHAVE for T before insert as begin if (new.TEXTO = 'outra') then new.ID = new.ID + 1000; end"));
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    FbStoreLoop laco(tr, QStringLiteral("T"), {QStringLiteral("ID"), QStringLiteral("TEXTO")}, QStringLiteral("ID"));
+    FbWriteBehind atras(db, 4);
+    std::vector<qint64> tags;
+    QString motivo;
+    atras.onError = [&](qint64 tag, const EDatabaseError &e) {
+        tags.push_back(tag);
+        motivo = e.message();
+    };
+    bool recusada = false;
+    try {
+        for (int i = 1; i <= 12; ++i) {
+            laco.parameters().setParameter(0, FbValue(i));
+            laco.parameters().setParameter(1, FbValue(i == 9 ? QStringLiteral("outra") : QStringLiteral("x")));
+            atras.post(laco, tr, i, i);
+        }
+        atras.wait();
+    } catch (const EDatabaseError &) {
+        recusada = true;
+    }
+    EXPECT_TRUE(recusada);
+    EXPECT_EQ(tags, std::vector<qint64>{9});
+    EXPECT_TRUE(motivo.contains(QStringLiteral("chave 1009 em vez da chave 9"))) << motivo.toStdString();
+    QStringList esperadas;
+    for (int i = 1; i <= 8; ++i)
+        esperadas << QStringLiteral("%1|x|<null>").arg(i);
+    // The row stored under the other key stays, as after an INSERT ... RETURNING checked late.
+    esperadas << QStringLiteral("1009|outra|<null>");
+    EXPECT_EQ(linhas(tr), esperadas);
+    tr.rollback();
 }
