@@ -3,6 +3,7 @@
 #include "import/gravacao_adiada.h"
 #include "import/tests/importacao_teste.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_store_loop.h"
 #include "rules/validador_zet.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/texto_teste.h"
@@ -217,10 +218,10 @@ TEST_F(Importacao, RefusalIgnoredByAReadStillEndsTheRowsWrittenBehind)
     {
         TGravacaoAdiada gravacao(a);
         FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-        FbStatement insere(tr, s("insert into TESTE_ADIADA values (:N)"));
+        FbStoreLoop insere(tr, s("TESTE_ADIADA"), {s("N")});
         const auto posta = [&](int n) {
             gravacao.tratando(n, s("X%1").arg(n));
-            insere.setParameter(0, FbValue(n));
+            insere.parameters().setParameter(0, FbValue(n));
             gravacao.posta(insere, tr, {}, 0, nullptr);
         };
         posta(1);
