@@ -217,27 +217,38 @@ TEST_F(FbWriteBehindTest, BatchRowsQueuedAfterPostedRowsGoAfterThem)
     db.executeImmediate(QStringLiteral("create table FILHA (ID integer not null primary key, PAI integer not null references T (ID))"));
     FbAttachment outra;
     outra.attach(params);
-    FbTransaction segura(outra, FbTransaction::Scope::Autonomous);
-    segura.execute(QStringLiteral("insert into T (ID) values (1)"));
-    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
-    FbStatement ins(tr, QStringLiteral("insert into T (ID) values (?)"));
-    FbInsertBatch filhas(tr, QStringLiteral("FILHA"), {QStringLiteral("ID"), QStringLiteral("PAI")});
-    FbWriteBehind atras(db);
-    ins.setParameter(0, FbValue(1));
-    atras.post(ins, tr, 1);
-    const FbValue filha[] = {FbValue(10), FbValue(1)};
-    filhas.add(tr, filha);
-    std::thread solta([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        segura.rollback();
-    });
-    EXPECT_NO_THROW(tr.commit());
-    solta.join();
-    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
-    FbStatement s(leitura, QStringLiteral("select count(*) from FILHA where PAI = 1"));
-    FbResultSet rs = s.openCursor(leitura);
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.asInt64(0), 1);
+    // The parent posted as a statement's execution, then as a row of a store loop.
+    for (const bool porLaco : {false, true}) {
+        SCOPED_TRACE(porLaco ? "store loop" : "statement");
+        const int pai = porLaco ? 2 : 1;
+        FbTransaction segura(outra, FbTransaction::Scope::Autonomous);
+        segura.execute(QStringLiteral("insert into T (ID) values (%1)").arg(pai));
+        FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+        FbStatement ins(tr, QStringLiteral("insert into T (ID) values (?)"));
+        FbStoreLoop laco(tr, QStringLiteral("T"), {QStringLiteral("ID")});
+        FbInsertBatch filhas(tr, QStringLiteral("FILHA"), {QStringLiteral("ID"), QStringLiteral("PAI")});
+        FbWriteBehind atras(db);
+        if (porLaco) {
+            laco.parameters().setParameter(0, FbValue(pai));
+            atras.post(laco, tr, 1);
+        } else {
+            ins.setParameter(0, FbValue(pai));
+            atras.post(ins, tr, 1);
+        }
+        const FbValue filha[] = {FbValue(10 * pai), FbValue(pai)};
+        filhas.add(tr, filha);
+        std::thread solta([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            segura.rollback();
+        });
+        EXPECT_NO_THROW(tr.commit());
+        solta.join();
+        FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+        FbStatement s(leitura, QStringLiteral("select count(*) from FILHA where PAI = %1").arg(pai));
+        FbResultSet rs = s.openCursor(leitura);
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.asInt64(0), 1);
+    }
 }
 
 // A failure drops the rows posted after it in other transactions too: the rollback of the
@@ -246,24 +257,38 @@ TEST_F(FbWriteBehindTest, RowsOfAnotherTransactionDroppedAfterAFailureDoNotCommi
 {
     FbAttachment outra;
     outra.attach(params);
-    FbTransaction segura(outra, FbTransaction::Scope::Autonomous);
-    segura.execute(QStringLiteral("insert into T (ID) values (1)"));
-    FbTransaction a(db, FbTransaction::Scope::Autonomous);
-    FbTransaction b(db, FbTransaction::Scope::Autonomous);
-    FbStatement ins(a, QStringLiteral("insert into T (ID) values (?)"));
-    FbWriteBehind atras(db);
-    // A's row waits for the other attachment's row with its key, and is refused once that commits;
-    // B's row is posted while it waits.
-    ins.setParameter(0, FbValue(1));
-    atras.post(ins, a, 1);
-    ins.setParameter(0, FbValue(2));
-    atras.post(ins, b, 2);
-    segura.commit();
-    a.rollback();
-    EXPECT_THROW(b.commit(), EDatabaseError);
-    b.rollback();
-    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
-    EXPECT_EQ(linhas(leitura), QStringList{QStringLiteral("1|<null>|<null>")});
+    // Executions of one statement, then rows of one store loop that goes from one transaction
+    // to the other.
+    for (const bool porLaco : {false, true}) {
+        SCOPED_TRACE(porLaco ? "store loop" : "statement");
+        const int k = porLaco ? 10 : 0;
+        FbTransaction segura(outra, FbTransaction::Scope::Autonomous);
+        segura.execute(QStringLiteral("insert into T (ID) values (%1)").arg(k + 1));
+        FbTransaction a(db, FbTransaction::Scope::Autonomous);
+        FbTransaction b(db, FbTransaction::Scope::Autonomous);
+        FbStatement ins(a, QStringLiteral("insert into T (ID) values (?)"));
+        FbStoreLoop laco(a, QStringLiteral("T"), {QStringLiteral("ID")});
+        FbWriteBehind atras(db);
+        const auto poe = [&](FbTransaction &tr, int id) {
+            FbStatement &p = porLaco ? laco.parameters() : ins;
+            p.setParameter(0, FbValue(id));
+            if (porLaco)
+                atras.post(laco, tr, id);
+            else
+                atras.post(ins, tr, id);
+        };
+        // A's row waits for the other attachment's row with its key, and is refused once that
+        // commits; B's row is posted while it waits.
+        poe(a, k + 1);
+        poe(b, k + 2);
+        segura.commit();
+        a.rollback();
+        EXPECT_THROW(b.commit(), EDatabaseError);
+        b.rollback();
+        FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+        EXPECT_EQ(linhas(leitura, QStringLiteral("select ID, TEXTO, VALOR from T where ID > %1 order by ID").arg(k)),
+                  QStringList{QStringLiteral("%1|<null>|<null>").arg(k + 1)});
+    }
 }
 
 // Rows of a store loop posted (more than the queue holds) are stored by the writer as posted,
@@ -371,4 +396,52 @@ TEST_F(FbWriteBehindTest, StoreLoopReturningAnotherKeyThanGivenFails)
     esperadas << QStringLiteral("1009|outra|<null>");
     EXPECT_EQ(linhas(tr), esperadas);
     tr.rollback();
+}
+
+// A store loop with a returning column goes on after a row refused inside it (the rows after it
+// in the same transaction stored once, their keys checked) and across a commit that keeps the
+// transaction; the rows a rollback takes back are only those after that commit.
+TEST_F(FbWriteBehindTest, StoreLoopReturningGoesOnAfterARefusalAndACommitRetaining)
+{
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+    FbStoreLoop laco(tr, QStringLiteral("T"), {QStringLiteral("ID"), QStringLiteral("TEXTO")}, QStringLiteral("ID"));
+    FbWriteBehind atras(db, 4);
+    std::vector<qint64> tags;
+    atras.onError = [&](qint64 tag, const EDatabaseError &e) {
+        tags.push_back(tag);
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    };
+    const auto poe = [&](int id, qint64 tag) {
+        laco.parameters().setParameter(0, FbValue(id));
+        laco.parameters().setParameter(1, FbValue(QStringLiteral("r%1").arg(tag)));
+        atras.post(laco, tr, tag, id);
+    };
+    QStringList esperadas;
+    for (int i = 1; i <= 6; ++i) {
+        poe(i, i);
+        esperadas << QStringLiteral("%1|r%1|<null>").arg(i);
+    }
+    bool recusada = false;
+    try {
+        poe(3, 7);
+        poe(50, 8);
+        atras.wait();
+    } catch (const EDatabaseError &) {
+        recusada = true;
+    }
+    EXPECT_TRUE(recusada);
+    EXPECT_EQ(tags, std::vector<qint64>{7});
+    for (int i = 7; i <= 12; ++i) {
+        poe(i, i + 2);
+        esperadas << QStringLiteral("%1|r%2|<null>").arg(i).arg(i + 2);
+    }
+    EXPECT_NO_THROW(tr.commitRetaining());
+    EXPECT_EQ(linhas(tr), esperadas);
+    for (int i = 13; i <= 20; ++i)
+        poe(i, i + 2);
+    EXPECT_NO_THROW(atras.wait());
+    tr.rollback();
+    FbTransaction leitura(db, FbTransaction::Scope::Autonomous);
+    EXPECT_EQ(linhas(leitura), esperadas);
+    EXPECT_EQ(tags, std::vector<qint64>{7});
 }
