@@ -132,7 +132,9 @@ TEST_F(FbWriteBehindTest, RollbackDropsWhatWasPosted)
         FbTransaction tr(db, FbTransaction::Scope::Autonomous);
         {
             FbStatement ins(tr, QStringLiteral("insert into T (ID) values (?)"));
-            for (int i : {1, 1, 2}) {
+            // The refused row is the last one posted: however fast the writer is, no post after
+            // it raises the failure, which the rollback must then forget.
+            for (int i : {1, 2, 1}) {
                 ins.setParameter(0, FbValue(i));
                 atras.post(ins, tr, i);
             }
