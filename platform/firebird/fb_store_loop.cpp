@@ -222,8 +222,9 @@ void FbStoreLoop::store(FbTransaction &tr)
 void FbStoreLoop::send(const std::shared_ptr<TransactionState> &tr, Firebird::IMessageMetadata *meta, const unsigned char *data,
                        unsigned length)
 {
-    // Values of other types than before make another message: the loop is compiled for it.
-    if (meta != m_compiledFor) {
+    // Values of other types than before make another message: the loop is compiled for it; so is
+    // a loop whose last compilation failed.
+    if (meta != m_compiledFor || !m_request) {
         finish();
         release();
         compile(meta);
