@@ -75,11 +75,7 @@ int igualSemCaixaDe(const A *a, bool aBytes, const B *b, bool bBytes, qsizetype 
 } // namespace
 
 TPlanosRegras::TPlanosRegras(const TExpFzs &pLista)
-    : m_planoDaRaiz(static_cast<size_t>(pLista.Count()), kAinda),
-      m_decididas(static_cast<size_t>(pLista.Count()), 0),
-      m_indecisas(static_cast<size_t>(pLista.Count()), 0),
-      m_campoDoNo(static_cast<size_t>(pLista.Count()), -1),
-      m_regraDaRaiz(static_cast<size_t>(pLista.Count()), nullptr)
+    : m_raizes(static_cast<size_t>(pLista.Count())), m_campoDoNo(static_cast<size_t>(pLista.Count()), -1)
 {
 }
 
@@ -119,30 +115,46 @@ int TPlanosRegras::compila(TExpFzs &pLista, int pRaiz)
     const size_t passos = m_passos.size();
     const size_t casos = m_casos.size();
     const size_t itens = m_itens.size();
+    const size_t codigo = m_codigo.size();
     m_temFator = false;
-    std::int32_t inicio = -1;
+    m_emiteEstado = false;
+    m_inicioRaiz = codigo;
+    std::int32_t passo = -1;
     try {
-        inicio = compilaLogico(pLista, pRaiz, 0);
+        passo = compilaLogico(pLista, pRaiz, 0);
     } catch (const std::exception &) {
-        inicio = -1; // an operand outside the list or a field outside the context: the nodes say so
+        passo = -1; // an operand outside the list or a field outside the context: the nodes say so
     }
-    const size_t r = static_cast<size_t>(pRaiz);
-    if (inicio < 0) {
+    Raiz &raiz = m_raizes[static_cast<size_t>(pRaiz)];
+    if (passo < 0 || !emiteLogico(passo, 0)) {
         m_passos.resize(passos);
         m_casos.resize(casos);
         m_itens.resize(itens);
-        m_planoDaRaiz[r] = kSemPlano;
+        m_codigo.resize(codigo);
+        raiz.inicio = kSemPlano;
         return kSemPlano;
     }
-    m_planoDaRaiz[r] = inicio;
-    m_regraDaRaiz[r] = m_temFator ? pLista.fRegra : nullptr;
+    // The root's plan runs only when the root has no cached value: its own look at it is skipped,
+    // and its last instruction answers.
+    m_codigo.back().flags |= kUltima;
+    emite(Instr::fim, -1);
+    raiz.inicio = static_cast<std::int32_t>(codigo);
+    if (m_codigo[codigo].op == Instr::testa && m_codigo[codigo].passo == passo)
+        ++raiz.inicio;
+    raiz.mudaEstado = m_emiteEstado;
+    raiz.regra = m_temFator ? pLista.fRegra : nullptr;
     m_valores.resize(m_passos.size());
-    // A constant's value never changes: its step's is written once.
-    for (size_t i = passos; i < m_passos.size(); ++i)
-        if (m_passos[i].op == Op::constante)
-            deNo(m_valores[i], m_passos[i].no->fValor);
+    m_resultados.resize(m_passos.size(), nullptr);
+    // A constant's value never changes: its step's is written once, and read in its slot (which
+    // moved if the slots grew).
+    for (size_t i = 0; i < m_passos.size(); ++i)
+        if (m_passos[i].op == Op::constante) {
+            if (i >= passos)
+                deNo(m_valores[i], m_passos[i].no->fValor);
+            m_resultados[i] = &m_valores[i];
+        }
     ++m_compilados;
-    return inicio;
+    return raiz.inicio;
 }
 
 std::int32_t TPlanosRegras::compilaLogico(TExpFzs &pLista, int pNo, int pProfundidade)
@@ -352,6 +364,256 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
     }
 }
 
+// --- Layout of the instructions ---------------------------------------------------------------
+
+size_t TPlanosRegras::emite(Instr pOp, std::int32_t pPasso, std::uint8_t pFlags, std::int32_t pSalto)
+{
+    Instrucao i;
+    i.op = pOp;
+    i.passo = pPasso;
+    i.no = pPasso >= 0 ? m_passos[static_cast<size_t>(pPasso)].no : nullptr;
+    i.flags = pFlags;
+    i.salto = pSalto;
+    m_codigo.push_back(i);
+    return m_codigo.size() - 1;
+}
+
+bool TPlanosRegras::temPassoFator(std::int32_t pPasso) const
+{
+    // Only logical steps hold factors (a value evaluated by its node holds none).
+    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
+    switch (p.op) {
+    case Op::fator: return true;
+    case Op::e:
+    case Op::ou:
+    case Op::nao:
+    case Op::se:
+    case Op::tolerancia:
+    case Op::precisao:
+        return temPassoFator(p.a) || (p.b >= 0 && temPassoFator(p.b)) || (p.c >= 0 && temPassoFator(p.c));
+    case Op::caso:
+        for (std::int32_t k = p.inicio; k < p.fim; ++k)
+            if (temPassoFator(m_casos[static_cast<size_t>(k)]))
+                return true;
+        return p.c >= 0 && temPassoFator(p.c);
+    default: return false;
+    }
+}
+
+size_t TPlanosRegras::emiteDesvio(bool pSeFalso)
+{
+    Instrucao &ultima = m_codigo.back();
+    // The last instruction of a logical node: a leaf, or one that caches a node of others.
+    bool folha = false;
+    switch (ultima.op) {
+    case Instr::relacao:
+    case Instr::naLista:
+    case Instr::ehNulo:
+    case Instr::constante:
+    case Instr::guarda:
+    case Instr::guardaNegado:
+    case Instr::saiTolerancia:
+    case Instr::saiPrecisao:
+    case Instr::saiCaso:
+    case Instr::saiFator: folha = true; break;
+    default: break;
+    }
+    // A leaf that an instruction jumps past (its node's cached value read before its operands)
+    // keeps its way on: the jump is then an instruction of its own, where both ways meet.
+    const auto depois = static_cast<std::int32_t>(m_codigo.size());
+    bool semTesta = true;
+    for (size_t k = m_inicioRaiz; k < m_codigo.size(); ++k)
+        if (m_codigo[k].salto == depois)
+            semTesta = false;
+    if (folha && semTesta && !(ultima.flags & (kSeFalso | kSeVerdade))) {
+        ultima.flags |= pSeFalso ? kSeFalso : kSeVerdade;
+        return m_codigo.size() - 1;
+    }
+    return emite(pSeFalso ? Instr::seFalso : Instr::seVerdade, -1);
+}
+
+bool TPlanosRegras::simples(std::int32_t pPasso) const
+{
+    const Op op = m_passos[static_cast<size_t>(pPasso)].op;
+    return op == Op::campo || op == Op::constante;
+}
+
+std::uint8_t TPlanosRegras::emiteOperandos(std::int32_t pA, std::int32_t pB, std::uint8_t pExigeA)
+{
+    // A field or a constant read by the step itself, in its order: reading one changes nothing and
+    // raises nothing, but the left one is read before the right one is computed, as it stops the
+    // step when it is none (or not the number it must be).
+    const bool bSimples = pB < 0 || simples(pB);
+    std::uint8_t flags = 0;
+    if (bSimples && m_passos[static_cast<size_t>(pA)].op == Op::campo)
+        flags |= kCampoA;
+    else if (!bSimples || !simples(pA))
+        emiteValor(pA, bSimples ? 0 : pExigeA);
+    if (pB >= 0) {
+        if (m_passos[static_cast<size_t>(pB)].op == Op::campo)
+            flags |= kCampoB;
+        else if (!bSimples)
+            emiteValor(pB, 0);
+    }
+    return flags;
+}
+
+void TPlanosRegras::emiteValor(std::int32_t pPasso, std::uint8_t pExige)
+{
+    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
+    switch (p.op) {
+    case Op::campo: emite(Instr::campo, pPasso, pExige); return;
+    case Op::constante:
+        // Its value is in its slot; only what it must be is looked at.
+        if (pExige)
+            emite(Instr::exige, pPasso, pExige);
+        return;
+    case Op::soma:
+    case Op::subtracao:
+    case Op::produto: {
+        const std::uint8_t f = emiteOperandos(p.a, p.b, kExigeNumero);
+        emite(Instr::aritmetica, pPasso, f | pExige);
+        return;
+    }
+    case Op::percentual: {
+        // A cached value is read first, and the operands are then not computed.
+        const size_t cacheado = emite(Instr::percentualCacheado, pPasso, pExige);
+        const std::uint8_t f = emiteOperandos(p.a, p.b, kExigeNumeroN);
+        emite(Instr::percentual, pPasso, f | pExige);
+        m_codigo[cacheado].salto = static_cast<std::int32_t>(m_codigo.size());
+        return;
+    }
+    case Op::parte: emite(Instr::parte, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
+    case Op::apara: emite(Instr::apara, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
+    default: emite(Instr::no, pPasso, pExige); return;
+    }
+}
+
+bool TPlanosRegras::emiteLogico(std::int32_t pPasso, int pGuardados)
+{
+    // Copied: the steps do not change while laid out, but a reference would be read again after
+    // every call.
+    const Passo p = m_passos[static_cast<size_t>(pPasso)];
+    auto aqui = [this] { return static_cast<std::int32_t>(m_codigo.size()); };
+    switch (p.op) {
+    case Op::relacao:
+    case Op::naLista:
+    case Op::ehNulo: {
+        // The node's cached value is read before its operands are computed.
+        const bool operandosSimples = simples(p.a) && (p.op != Op::relacao || simples(p.b));
+        const size_t testa = operandosSimples ? 0 : emite(Instr::testa, pPasso);
+        const std::uint8_t f = emiteOperandos(p.a, p.op == Op::relacao ? p.b : -1, 0);
+        // A cached value found first goes on from the leaf.
+        if (!operandosSimples)
+            m_codigo[testa].salto = aqui();
+        emite(p.op == Op::relacao ? Instr::relacao : p.op == Op::naLista ? Instr::naLista : Instr::ehNulo, pPasso, f);
+        return true;
+    }
+    case Op::constante: emite(Instr::constante, pPasso); return true;
+    default: break;
+    }
+    // A node of other logical nodes: its first instruction reads its cached value, which skips
+    // them all, and its last one caches the value.
+    Instr entrada = Instr::testa;
+    Instr saida = Instr::guarda;
+    int guardados = 0; // the saved state slots it uses
+    switch (p.op) {
+    case Op::nao: saida = Instr::guardaNegado; break;
+    case Op::caso:
+        // The branch being evaluated and the switch of the messages are read by factors alone.
+        if (!temPassoFator(pPasso))
+            break;
+        entrada = Instr::entraCaso;
+        saida = Instr::saiCaso;
+        guardados = 2; // the branch's condition, then the messages' switch
+        break;
+    case Op::tolerancia:
+        entrada = Instr::entraTolerancia;
+        saida = Instr::saiTolerancia;
+        guardados = 2;
+        break;
+    case Op::precisao:
+        entrada = Instr::entraPrecisao;
+        saida = Instr::saiPrecisao;
+        guardados = 1;
+        break;
+    case Op::fator:
+        entrada = Instr::entraFator;
+        saida = Instr::saiFator;
+        guardados = 1;
+        break;
+    case Op::e:
+    case Op::ou:
+    case Op::se: break;
+    default: return false;
+    }
+    if (pGuardados + guardados > kGuardados)
+        return false;
+    if (entrada != Instr::testa && entrada != Instr::entraFator)
+        m_emiteEstado = true;
+    const size_t inicio = emite(entrada, pPasso);
+    m_codigo[inicio].guardado = static_cast<std::int16_t>(pGuardados);
+    const int dentro = pGuardados + guardados;
+    bool cabe = true;
+    switch (p.op) {
+    case Op::e:
+    case Op::ou: {
+        cabe = emiteLogico(p.a, dentro);
+        const size_t atalho = emiteDesvio(p.op == Op::e);
+        cabe = cabe && emiteLogico(p.b, dentro);
+        m_codigo[atalho].salto = aqui();
+        break;
+    }
+    case Op::se: {
+        cabe = emiteLogico(p.a, dentro);
+        const size_t falso = emiteDesvio(true);
+        cabe = cabe && emiteLogico(p.b, dentro);
+        const size_t fim = emite(Instr::salta, -1);
+        m_codigo[falso].salto = aqui();
+        cabe = cabe && emiteLogico(p.c, dentro);
+        m_codigo[fim].salto = aqui();
+        break;
+    }
+    case Op::caso: {
+        const bool estado = entrada == Instr::entraCaso;
+        std::vector<size_t> fins;
+        for (std::int32_t k = p.inicio; k < p.fim && cabe; k += 2) {
+            const std::int32_t condicao = m_casos[static_cast<size_t>(k)];
+            if (estado)
+                m_codigo[emite(Instr::semMensagens, -1)].guardado = static_cast<std::int16_t>(pGuardados + 1);
+            cabe = emiteLogico(condicao, dentro);
+            if (estado)
+                m_codigo[emite(Instr::comMensagens, -1)].guardado = static_cast<std::int16_t>(pGuardados + 1);
+            const size_t proximo = emiteDesvio(true);
+            if (estado)
+                emite(Instr::ramoCaso, -1, 0, m_passos[static_cast<size_t>(condicao)].no->fIndex);
+            cabe = cabe && emiteLogico(m_casos[static_cast<size_t>(k + 1)], dentro);
+            fins.push_back(emite(Instr::salta, -1));
+            m_codigo[proximo].salto = aqui();
+        }
+        if (p.c < 0) {
+            emite(Instr::falso, -1);
+        } else {
+            if (estado)
+                emite(Instr::ramoCaso, -1, 0, -1);
+            cabe = cabe && emiteLogico(p.c, dentro);
+        }
+        for (size_t f : fins)
+            m_codigo[f].salto = aqui();
+        break;
+    }
+    default:
+        // NOT, TOLERANCE, PRECISION, FACTOR: one operand.
+        cabe = emiteLogico(p.a, dentro);
+        break;
+    }
+    // A cached value found first goes to the last instruction, which then caches nothing but
+    // makes the jump of the node that reads this one.
+    m_codigo[inicio].salto = aqui();
+    m_codigo[emite(saida, pPasso)].guardado = static_cast<std::int16_t>(pGuardados);
+    return cabe;
+}
+
 // --- Evaluation -------------------------------------------------------------------------------
 
 [[gnu::always_inline]] inline void TPlanosRegras::deNo(Valor &v, const TValor &pValor)
@@ -376,24 +638,21 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
     return true;
 }
 
-int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
+int TPlanosRegras::avaliaPlano(TExpFzs &pLista, Raiz &pRaiz)
 {
-    const size_t r = static_cast<size_t>(pRaiz);
-    std::int32_t inicio = m_planoDaRaiz[r];
-    if (inicio == kAinda) [[unlikely]] {
-        inicio = compila(pLista, pRaiz);
-        if (inicio == kSemPlano)
+    if (pRaiz.inicio == kAinda) [[unlikely]] {
+        if (compila(pLista, static_cast<int>(&pRaiz - m_raizes.data())) == kSemPlano)
             return -1;
     }
-    if (m_regraDaRaiz[r] && m_regraDaRaiz[r] != pLista.fRegra)
+    if (pRaiz.regra && pRaiz.regra != pLista.fRegra)
         return -1;
     // What raises here raises at the same step of the nodes' evaluation.
-    const int v = logico(pLista, inicio);
+    const int v = pRaiz.mudaEstado ? executaGuardandoEstado(pLista, pRaiz.inicio) : executa(pLista, pRaiz.inicio);
     if (v >= 0) {
-        if (m_decididas[r] < 0xFFFF)
-            ++m_decididas[r];
-    } else if (++m_indecisas[r] >= 32 && m_indecisas[r] > m_decididas[r]) {
-        m_planoDaRaiz[r] = kSemPlano;
+        if (pRaiz.decididas < 0xFFFF)
+            ++pRaiz.decididas;
+    } else if (++pRaiz.indecisas >= 32 && pRaiz.indecisas > pRaiz.decididas) {
+        pRaiz.inicio = kSemPlano;
     }
     return v;
 }
@@ -436,16 +695,24 @@ int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
     return &c;
 }
 
-[[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::valorRapido(TExpFzs &pLista,
-                                                                                std::int32_t pPasso)
+[[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::operando(TExpFzs &pLista,
+                                                                             std::int32_t pPasso, bool pCampo)
 {
-    // A field and a constant, the usual operands, read without a call.
-    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
-    if (p.op == Op::campo)
-        return leCampo(pLista, p, m_valores[static_cast<size_t>(pPasso)]);
-    if (p.op == Op::constante)
-        return &m_valores[static_cast<size_t>(pPasso)];
-    return valor(pLista, pPasso);
+    const size_t i = static_cast<size_t>(pPasso);
+    if (pCampo)
+        return leCampo(pLista, m_passos[i], m_valores[i]);
+    return m_resultados[i];
+}
+
+[[gnu::always_inline]] inline bool TPlanosRegras::satisfaz(const Valor *v, std::uint8_t pExige)
+{
+    if (!v)
+        return false;
+    if ((pExige & kExigeNumero) && !v->temNumero)
+        return false;
+    if ((pExige & kExigeNumeroN) && (v->tipo != u'N' || !v->temNumero))
+        return false;
+    return true;
 }
 
 [[gnu::always_inline]] inline int TPlanosRegras::relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const
@@ -484,131 +751,70 @@ int TPlanosRegras::avaliaPlano(TExpFzs &pLista, int pRaiz)
     return (r == Relacao::eq) == (igual == 1);
 }
 
-[[gnu::always_inline]] inline int TPlanosRegras::calculaLogico(TExpFzs &pLista, const Passo &p)
+[[gnu::always_inline]] inline int TPlanosRegras::calculaRelacao(TExpFzs &pLista, const Passo &p, std::uint8_t pFlags)
 {
-    switch (p.op) {
-    case Op::relacao: {
-        const Valor *e = valorRapido(pLista, p.a);
-        const Valor *d = e ? valorRapido(pLista, p.b) : nullptr;
-        if (!d)
-            return -1;
-        if (e->tipo == u'N' && d->tipo == u'N' && e->numero == d->numero) {
-            // Equal numbers, as relacaoNumerica answers them without a margin to look at.
-            const Relacao r = static_cast<Relacao>(p.aux);
-            return r == Relacao::eq || r == Relacao::ge || r == Relacao::le;
-        }
-        return relacao(pLista, p, *e, *d);
+    const Valor *e = operando(pLista, p.a, pFlags & kCampoA);
+    const Valor *d = e ? operando(pLista, p.b, pFlags & kCampoB) : nullptr;
+    if (!d)
+        return -1;
+    if (e->tipo == u'N' && d->tipo == u'N' && e->numero == d->numero) {
+        // Equal numbers, as relacaoNumerica answers them without a margin to look at.
+        const Relacao r = static_cast<Relacao>(p.aux);
+        return r == Relacao::eq || r == Relacao::ge || r == Relacao::le;
     }
-    case Op::naLista: {
-        const Valor *v = valorRapido(pLista, p.a);
-        Texto item;
-        if (!v || !texto(*v, item))
-            return -1;
-        const bool vazia = item.tamanho == 0;
-        if (vazia)
-            return p.aux ? 1 : 0;
-        const int achou = naLista(p, item);
-        if (achou < 0)
-            return -1;
-        return p.aux ? !achou : achou;
-    }
-    case Op::e: {
-        const int e = logico(pLista, p.a);
-        return e <= 0 ? e : logico(pLista, p.b);
-    }
-    case Op::ou: {
-        const int e = logico(pLista, p.a);
-        return e != 0 ? e : logico(pLista, p.b);
-    }
-    case Op::nao: {
-        const int e = logico(pLista, p.a);
-        return e < 0 ? e : !e;
-    }
-    case Op::ehNulo: {
-        const Valor *v = valor(pLista, p.a);
-        if (!v)
-            return -1;
-        if (v->doNo)
-            return v->doNo->ValueS.isEmpty() && v->doNo->ValueN <= 0.000001L;
-        if (!v->temTexto)
-            return -1;
-        if (v->texto.tamanho != 0)
-            return 0;
-        // An empty text reads as the number 0.
-        return !v->temNumero || v->numero <= 0.000001L;
-    }
-    case Op::se: {
-        const int c = logico(pLista, p.a);
-        return c < 0 ? c : logico(pLista, c ? p.b : p.c);
-    }
-    case Op::caso: {
-        Restaura<int> caso(pLista.fIndCondicaoCase, pLista.fIndCondicaoCase);
-        for (std::int32_t k = p.inicio; k < p.fim; k += 2) {
-            const std::int32_t condicao = m_casos[static_cast<size_t>(k)];
-            int verdade = 0;
-            {
-                Restaura<bool> semMensagens(pLista.fRegistraMensagens, false);
-                verdade = logico(pLista, condicao);
-            }
-            if (verdade < 0)
-                return -1;
-            if (verdade) {
-                pLista.fIndCondicaoCase = m_passos[static_cast<size_t>(condicao)].no->fIndex;
-                return logico(pLista, m_casos[static_cast<size_t>(k + 1)]);
-            }
-        }
-        if (p.c < 0)
-            return 0;
-        pLista.fIndCondicaoCase = -1;
-        return logico(pLista, p.c);
-    }
-    case Op::tolerancia: {
-        Restaura<double> minima(pLista.fToleranciaMinima, p.margemMinima);
-        Restaura<double> maxima(pLista.fToleranciaMaxima, p.margemMaxima);
-        return logico(pLista, p.a);
-    }
-    case Op::precisao: {
-        Restaura<double> precisao(pLista.fPrecisao, p.margemMinima);
-        return logico(pLista, p.a);
-    }
-    case Op::fator: {
-        const qsizetype antes = pLista.m_mensagensErro.size();
-        const int r = logico(pLista, p.a);
-        if (r == 0 && pLista.fRegistraMensagens)
-            TExpFz_Fator_Factor::registraFalha(pLista, *p.fator, antes);
-        return r;
-    }
-    default: return -1; // a constant is always cached
-    }
+    return relacao(pLista, p, *e, *d);
 }
 
-int TPlanosRegras::logico(TExpFzs &pLista, std::int32_t pPasso)
+int TPlanosRegras::calculaNaLista(TExpFzs &pLista, const Passo &p, std::uint8_t pFlags)
 {
-    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
-    TValor &cache = p.no->fValor;
-    if (!cache.Tipo.isNull())
-        return cache.ValueS.ehVerdade() ? 1 : 0;
-    const int r = calculaLogico(pLista, p);
-    if (r >= 0)
-        defineLogico(cache, r != 0);
-    return r;
+    const Valor *v = operando(pLista, p.a, pFlags & kCampoA);
+    Texto item;
+    if (!v || !texto(*v, item))
+        return -1;
+    if (item.tamanho == 0)
+        return p.aux ? 1 : 0;
+    const int achou = naLista(p, item);
+    if (achou < 0)
+        return -1;
+    return p.aux ? !achou : achou;
 }
 
-const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t pPasso)
+int TPlanosRegras::calculaEhNulo(TExpFzs &pLista, const Passo &p, std::uint8_t pFlags)
+{
+    const Valor *v = operando(pLista, p.a, pFlags & kCampoA);
+    if (!v)
+        return -1;
+    if (v->doNo)
+        return v->doNo->ValueS.isEmpty() && v->doNo->ValueN <= 0.000001L;
+    if (!v->temTexto)
+        return -1;
+    if (v->texto.tamanho != 0)
+        return 0;
+    // An empty text reads as the number 0.
+    return !v->temNumero || v->numero <= 0.000001L;
+}
+
+const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, Instr pOp, std::int32_t pPasso,
+                                                             std::uint8_t pFlags)
+{
+    return calculaValor(pLista, pOp, pPasso, pFlags);
+}
+
+[[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::calculaValor(TExpFzs &pLista, Instr pOp,
+                                                                                 std::int32_t pPasso,
+                                                                                 std::uint8_t pFlags)
 {
     const Passo &p = m_passos[static_cast<size_t>(pPasso)];
     Valor &v = m_valores[static_cast<size_t>(pPasso)];
-    switch (p.op) {
-    case Op::campo: return leCampo(pLista, p, v);
-    case Op::constante: return &v; // written when compiled
-    case Op::no: deNo(v, p.no->valorAtual()); return &v;
-    case Op::soma:
-    case Op::subtracao:
-    case Op::produto: {
-        const Valor *e = valorRapido(pLista, p.a);
+    switch (pOp) {
+    case Instr::campo: return leCampo(pLista, p, v);
+    case Instr::exige: return m_resultados[static_cast<size_t>(pPasso)];
+    case Instr::no: deNo(v, p.no->valorAtual()); return &v;
+    case Instr::aritmetica: {
+        const Valor *e = operando(pLista, p.a, pFlags & kCampoA);
         if (!e || !e->temNumero)
             return nullptr;
-        const Valor *d = valorRapido(pLista, p.b);
+        const Valor *d = operando(pLista, p.b, pFlags & kCampoB);
         if (!d || !d->temNumero)
             return nullptr;
         // A sum with a text joins the texts.
@@ -623,28 +829,31 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
                                            : e->numero * d->numero;
         return &v;
     }
-    case Op::percentual: {
+    case Instr::percentualCacheado:
         // The node's rounding and decimals depend on the field of the evaluation that computed
         // it first: its value is cached, as the node caches it, for every later reader.
+        if (p.no->fValor.Tipo.isNull())
+            return nullptr;
+        deNo(v, p.no->fValor);
+        return &v;
+    case Instr::percentual: {
+        // Operands that are not numbers raise in the node: left to it.
+        const Valor *b = operando(pLista, p.a, pFlags & kCampoA);
+        if (!b || b->tipo != u'N' || !b->temNumero)
+            return nullptr;
+        const Valor *q = operando(pLista, p.b, pFlags & kCampoB);
+        if (!q || q->tipo != u'N' || !q->temNumero)
+            return nullptr;
         TValor &cache = p.no->fValor;
-        if (cache.Tipo.isNull()) {
-            // Operands that are not numbers raise in the node: left to it.
-            const Valor *b = valorRapido(pLista, p.a);
-            if (!b || b->tipo != u'N' || !b->temNumero)
-                return nullptr;
-            const Valor *q = valorRapido(pLista, p.b);
-            if (!q || q->tipo != u'N' || !q->temNumero)
-                return nullptr;
-            const long double n = arredondaDivisao(pLista, b->numero * q->numero / 100);
-            cache.ValueN = n;
-            cache.ValueS.defineNumero(n, casasDoCampo(pLista));
-            cache.Tipo = QLatin1Char('N');
-        }
+        const long double n = arredondaDivisao(pLista, b->numero * q->numero / 100);
+        cache.ValueN = n;
+        cache.ValueS.defineNumero(n, casasDoCampo(pLista));
+        cache.Tipo = QLatin1Char('N');
         deNo(v, cache);
         return &v;
     }
-    case Op::parte: {
-        const Valor *x = valor(pLista, p.a);
+    case Instr::parte: {
+        const Valor *x = operando(pLista, p.a, pFlags & kCampoA);
         Texto t;
         if (!x || !texto(*x, t))
             return nullptr;
@@ -664,8 +873,8 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
                                     : static_cast<const void *>(static_cast<const char16_t *>(t.dados) + inicio);
         return &v;
     }
-    case Op::apara: {
-        const Valor *x = valor(pLista, p.a);
+    case Instr::apara: {
+        const Valor *x = operando(pLista, p.a, pFlags & kCampoA);
         Texto t;
         if (!x || !texto(*x, t))
             return nullptr;
@@ -687,6 +896,202 @@ const TPlanosRegras::Valor *TPlanosRegras::valor(TExpFzs &pLista, std::int32_t p
         return &v;
     }
     default: return nullptr;
+    }
+}
+
+int TPlanosRegras::executaGuardandoEstado(TExpFzs &pLista, std::int32_t pInicio)
+{
+    // The state the plan changes, given back when it stops undecided or raises (on the way of a
+    // decision every change is given back by the instruction that ends it).
+    const int caso = pLista.fIndCondicaoCase;
+    const double minima = pLista.fToleranciaMinima;
+    const double maxima = pLista.fToleranciaMaxima;
+    const double precisao = pLista.fPrecisao;
+    const bool mensagens = pLista.fRegistraMensagens;
+    auto restaura = [&] {
+        pLista.fIndCondicaoCase = caso;
+        pLista.fToleranciaMinima = minima;
+        pLista.fToleranciaMaxima = maxima;
+        pLista.fPrecisao = precisao;
+        pLista.fRegistraMensagens = mensagens;
+    };
+    int r = -1;
+    try {
+        r = executa(pLista, pInicio);
+    } catch (...) {
+        restaura();
+        throw;
+    }
+    if (r < 0)
+        restaura();
+    return r;
+}
+
+int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
+{
+    union Guardado
+    {
+        double d;
+        qsizetype n;
+        int i;
+        bool b;
+    };
+    Guardado guardados[kGuardados];
+    const Instrucao *const codigo = m_codigo.data();
+    const Instrucao *i = codigo + pInicio;
+    int r = 0;
+    const Valor *v = nullptr;
+    for (;;) {
+        switch (i->op) {
+        case Instr::relacao: {
+            TValor &cache = i->no->fValor;
+            if (!cache.Tipo.isNull()) {
+                r = cache.ValueS.ehVerdade() ? 1 : 0;
+                goto folha;
+            }
+            r = calculaRelacao(pLista, m_passos[static_cast<size_t>(i->passo)], i->flags);
+            if (r < 0)
+                return -1;
+            defineLogico(cache, r != 0);
+            goto folha;
+        }
+        case Instr::naLista:
+        case Instr::ehNulo:
+        case Instr::constante: {
+            TValor &cache = i->no->fValor;
+            if (!cache.Tipo.isNull()) {
+                r = cache.ValueS.ehVerdade() ? 1 : 0;
+                goto folha;
+            }
+            const Passo &p = m_passos[static_cast<size_t>(i->passo)];
+            r = i->op == Instr::naLista ? calculaNaLista(pLista, p, i->flags)
+                : i->op == Instr::ehNulo ? calculaEhNulo(pLista, p, i->flags)
+                                         : -1; // a constant is always cached
+            if (r < 0)
+                return -1;
+            defineLogico(cache, r != 0);
+            goto folha;
+        }
+        case Instr::testa:
+            if (!i->no->fValor.Tipo.isNull())
+                goto cacheado;
+            ++i;
+            continue;
+        case Instr::guardaNegado: r = !r; [[fallthrough]];
+        case Instr::guarda: goto guarda;
+        case Instr::entraTolerancia: {
+            if (!i->no->fValor.Tipo.isNull())
+                goto cacheado;
+            const Passo &p = m_passos[static_cast<size_t>(i->passo)];
+            guardados[i->guardado].d = pLista.fToleranciaMinima;
+            guardados[i->guardado + 1].d = pLista.fToleranciaMaxima;
+            pLista.fToleranciaMinima = p.margemMinima;
+            pLista.fToleranciaMaxima = p.margemMaxima;
+            ++i;
+            continue;
+        }
+        case Instr::saiTolerancia:
+            pLista.fToleranciaMinima = guardados[i->guardado].d;
+            pLista.fToleranciaMaxima = guardados[i->guardado + 1].d;
+            goto guarda;
+        case Instr::entraPrecisao:
+            if (!i->no->fValor.Tipo.isNull())
+                goto cacheado;
+            guardados[i->guardado].d = pLista.fPrecisao;
+            pLista.fPrecisao = m_passos[static_cast<size_t>(i->passo)].margemMinima;
+            ++i;
+            continue;
+        case Instr::saiPrecisao: pLista.fPrecisao = guardados[i->guardado].d; goto guarda;
+        case Instr::entraCaso:
+            if (!i->no->fValor.Tipo.isNull())
+                goto cacheado;
+            guardados[i->guardado].i = pLista.fIndCondicaoCase;
+            ++i;
+            continue;
+        case Instr::saiCaso: pLista.fIndCondicaoCase = guardados[i->guardado].i; goto guarda;
+        case Instr::entraFator:
+            if (!i->no->fValor.Tipo.isNull())
+                goto cacheado;
+            guardados[i->guardado].n = pLista.m_mensagensErro.size();
+            ++i;
+            continue;
+        case Instr::saiFator:
+            if (r == 0 && pLista.fRegistraMensagens)
+                TExpFz_Fator_Factor::registraFalha(pLista, *m_passos[static_cast<size_t>(i->passo)].fator,
+                                                   guardados[i->guardado].n);
+            goto guarda;
+        case Instr::seFalso: i = r ? i + 1 : codigo + i->salto; continue;
+        case Instr::seVerdade: i = r ? codigo + i->salto : i + 1; continue;
+        case Instr::salta: i = codigo + i->salto; continue;
+        case Instr::falso:
+            r = 0;
+            ++i;
+            continue;
+        case Instr::ramoCaso:
+            pLista.fIndCondicaoCase = i->salto;
+            ++i;
+            continue;
+        case Instr::semMensagens:
+            guardados[i->guardado].b = pLista.fRegistraMensagens;
+            pLista.fRegistraMensagens = false;
+            ++i;
+            continue;
+        case Instr::comMensagens:
+            pLista.fRegistraMensagens = guardados[i->guardado].b;
+            ++i;
+            continue;
+        case Instr::campo: {
+            const size_t k = static_cast<size_t>(i->passo);
+            v = leCampo(pLista, m_passos[k], m_valores[k]);
+            goto valor;
+        }
+        case Instr::percentualCacheado:
+            v = calculaOutroValor(pLista, i->op, i->passo, i->flags);
+            if (v) {
+                if (!satisfaz(v, i->flags))
+                    return -1;
+                m_resultados[static_cast<size_t>(i->passo)] = v;
+                i = codigo + i->salto;
+            } else {
+                ++i;
+            }
+            continue;
+        // The usual values computed here, the others by a call.
+        case Instr::no: v = calculaValor(pLista, Instr::no, i->passo, i->flags); goto valor;
+        case Instr::aritmetica: v = calculaValor(pLista, Instr::aritmetica, i->passo, i->flags); goto valor;
+        case Instr::parte: v = calculaValor(pLista, Instr::parte, i->passo, i->flags); goto valor;
+        case Instr::exige:
+        case Instr::percentual:
+        case Instr::apara: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
+        case Instr::fim: return r;
+        default: __builtin_unreachable();
+        }
+    cacheado:
+        // A logical node evaluated already: its value, and on from its last instruction (a leaf's
+        // own, or the one that caches a node of others), as that instruction would have gone on.
+        r = i->no->fValor.ValueS.ehVerdade() ? 1 : 0;
+        i = codigo + i->salto;
+        goto folha;
+    guarda:
+        defineLogico(i->no->fValor, r != 0);
+        goto folha;
+    valor:
+        if (!satisfaz(v, i->flags))
+            return -1;
+        m_resultados[static_cast<size_t>(i->passo)] = v;
+        ++i;
+        continue;
+    folha:
+        // A logical node's result: the jump of the node that reads it, or the root's value.
+        if (i->flags & (kSeFalso | kSeVerdade | kUltima)) {
+            if (i->flags & kUltima)
+                return r;
+            if ((r == 0) == ((i->flags & kSeFalso) != 0)) {
+                i = codigo + i->salto;
+                continue;
+            }
+        }
+        ++i;
     }
 }
 

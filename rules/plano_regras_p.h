@@ -20,10 +20,13 @@ class TValor;
 namespace internal {
 
 //! The logical roots of one node list, each compiled the first time it is evaluated into a plan:
-//! an array of steps over the list's nodes, with no virtual call per node and no value copied per
-//! step. A field is read where it is, a text as the bytes of the line (or the field's units) and
-//! a part of it as a view of them; only the list's own nodes that the shapes below do not know
-//! are evaluated by the nodes themselves, as operands.
+//! a tree of steps over the list's nodes, laid out as one array of instructions in evaluation
+//! order, which one loop runs without a call per node: the logical results pass from one
+//! instruction to the next in one register, the short circuits of AND, OR, IIF, CASE and NOT are
+//! jumps, and each value an instruction computes is left in its step's slot for the one that reads
+//! it. A field is read where it is, a text as the bytes of the line (or the field's units) and a
+//! part of it as a view of them; only the list's own nodes that the shapes below do not know are
+//! evaluated by the nodes themselves, as operands.
 //!
 //! A plan answers what the nodes would answer, step for step: the same order, the same cached
 //! values read (a node evaluated earlier in the line, even inside a TOLERANCE, keeps its value)
@@ -44,9 +47,9 @@ public:
     int avalia(TExpFzs &pLista, int pRaiz)
     {
         const size_t r = static_cast<size_t>(pRaiz);
-        if (r >= m_planoDaRaiz.size() || m_planoDaRaiz[r] == kSemPlano)
+        if (r >= m_raizes.size() || m_raizes[r].inicio == kSemPlano)
             return -1;
-        return avaliaPlano(pLista, pRaiz);
+        return avaliaPlano(pLista, m_raizes[r]);
     }
 
     //! The number of roots compiled into a plan so far (tests).
@@ -120,7 +123,88 @@ private:
         const TValor *doNo = nullptr; // a node's own value, whose text is read when asked
     };
 
-    int avaliaPlano(TExpFzs &pLista, int pRaiz);
+    //! What each root has: where its instructions start, or kSemPlano / kAinda; how often its plan
+    //! decided it and left it undecided (a plan that mostly leaves its root to the nodes only adds
+    //! its own work to theirs, and is dropped); whether it changes the list's evaluation state
+    //! (margins, precision, CASE branch, messages), given back when it stops undecided or raises;
+    //! the rule a root with factors was compiled for (a factor is the rule's), or nullptr.
+    struct Raiz
+    {
+        std::int32_t inicio = kAinda;
+        std::uint16_t decididas = 0;
+        std::uint16_t indecisas = 0;
+        bool mudaEstado = false;
+        const TRegra *regra = nullptr;
+    };
+
+    //! The instructions of the plans. A logical instruction leaves its result (0 or 1) in the
+    //! loop's register; a value instruction leaves the value of its step in the step's slot.
+    enum class Instr : std::uint8_t {
+        // logical leaves: the node's cached value when it has one, else computed and cached
+        relacao,
+        naLista,
+        ehNulo,
+        constante,
+        // a logical node of other nodes: its first instruction reads its cached value, and then
+        // jumps to salto; its last one caches the register
+        testa,
+        guarda,
+        guardaNegado, // NOT: the register is negated first
+        // ... and with the evaluation state, kept in the slot guardado of the saved ones and given
+        // back
+        entraTolerancia,
+        saiTolerancia,
+        entraPrecisao,
+        saiPrecisao,
+        entraCaso,
+        saiCaso,
+        entraFator, // the count of the messages before the factor's expression
+        saiFator,
+        // jumps
+        seFalso,   // jumps to salto when the register is 0
+        seVerdade, // jumps to salto when the register is 1
+        salta,
+        falso,    // the register becomes 0 (a CASE that no branch chose, with no ELSE)
+        ramoCaso, // salto: the condition's node index, or -1 for ELSE
+        semMensagens,
+        comMensagens,
+        // values
+        campo,
+        exige, // a constant that must be a number before the next operand is computed
+        no,
+        aritmetica,
+        percentualCacheado, // the node's cached value, and a jump to salto, when it has one
+        percentual,
+        parte,
+        apara,
+        fim,
+    };
+    // Instrucao::flags: the operands a (b) are fields read in place.
+    static constexpr std::uint8_t kCampoA = 1;
+    static constexpr std::uint8_t kCampoB = 2;
+    // ... and the value must be a number (of type N) before the next operand is computed.
+    static constexpr std::uint8_t kExigeNumero = 4;
+    static constexpr std::uint8_t kExigeNumeroN = 8;
+    // A logical leaf (without the node's cached value read before its operands) jumps to salto
+    // when its result is 0 (1): the AND (OR, IIF, CASE) that reads it looks at it there.
+    static constexpr std::uint8_t kSeFalso = 16;
+    static constexpr std::uint8_t kSeVerdade = 32;
+    // The last instruction of a root's plan: the register is the root's value.
+    static constexpr std::uint8_t kUltima = 64;
+    //! The most saved state items a plan keeps at once.
+    static constexpr int kGuardados = 16;
+
+    struct Instrucao
+    {
+        TExpFz *no = nullptr;
+        std::int32_t passo = -1;
+        std::int32_t salto = -1;
+        Instr op = Instr::fim;
+        std::uint8_t flags = 0;
+        std::int16_t guardado = 0;
+    };
+
+    int avaliaPlano(TExpFzs &pLista, Raiz &pRaiz);
     int compila(TExpFzs &pLista, int pRaiz);
     //! The step of a logical node, or -1.
     std::int32_t compilaLogico(TExpFzs &pLista, int pNo, int pProfundidade);
@@ -135,12 +219,39 @@ private:
     std::int32_t novoPasso(Op pOp, TExpFzs &pLista, int pNo, std::int32_t pA = -1, std::int32_t pB = -1);
     static constexpr int kSemOperando = -1000;
 
-    int logico(TExpFzs &pLista, std::int32_t pPasso);
-    int calculaLogico(TExpFzs &pLista, const Passo &p);
-    //! The value of a value step, written into its slot, or nullptr when undecided.
-    const Valor *valor(TExpFzs &pLista, std::int32_t pPasso);
-    //! The same, a field's and a constant's without a call.
-    const Valor *valorRapido(TExpFzs &pLista, std::int32_t pPasso);
+    //! Lays out the instructions of logical step pPasso (of value step pPasso, whose value must
+    //! meet pExige); pGuardados: the saved state slots in use. False when a plan would keep more
+    //! than kGuardados.
+    bool emiteLogico(std::int32_t pPasso, int pGuardados);
+    void emiteValor(std::int32_t pPasso, std::uint8_t pExige);
+    //! The instructions of the operands of a step, in the order it reads them; the flags of the
+    //! fields it reads in place.
+    std::uint8_t emiteOperandos(std::int32_t pA, std::int32_t pB, std::uint8_t pExigeA);
+    size_t emite(Instr pOp, std::int32_t pPasso, std::uint8_t pFlags = 0, std::int32_t pSalto = -1);
+    //! A jump to be made when the register is 0 (pSeFalso) or 1, after the last instruction laid out:
+    //! made by that instruction when it is a logical leaf, else by one of its own. Where it jumps is
+    //! written later into the salto of the instruction returned.
+    size_t emiteDesvio(bool pSeFalso);
+    bool simples(std::int32_t pPasso) const;
+    //! The logical step or one it reads is a factor.
+    bool temPassoFator(std::int32_t pPasso) const;
+
+    //! Runs the instructions from pInicio: 1, 0, or -1 when undecided.
+    int executa(TExpFzs &pLista, std::int32_t pInicio);
+    //! The same for a plan that changes the evaluation state, which it gives back when it stops
+    //! undecided or raises.
+    [[gnu::noinline]] int executaGuardandoEstado(TExpFzs &pLista, std::int32_t pInicio);
+    //! The value of operand step pPasso of an instruction: a field read in place, or the value an
+    //! earlier instruction left in its slot.
+    const Valor *operando(TExpFzs &pLista, std::int32_t pPasso, bool pCampo);
+    int calculaRelacao(TExpFzs &pLista, const Passo &p, std::uint8_t pFlags);
+    int calculaNaLista(TExpFzs &pLista, const Passo &p, std::uint8_t pFlags);
+    int calculaEhNulo(TExpFzs &pLista, const Passo &p, std::uint8_t pFlags);
+    //! The value of value step pPasso, written into its slot, or nullptr when undecided.
+    const Valor *calculaValor(TExpFzs &pLista, Instr pOp, std::int32_t pPasso, std::uint8_t pFlags);
+    [[gnu::noinline]] const Valor *calculaOutroValor(TExpFzs &pLista, Instr pOp, std::int32_t pPasso,
+                                                     std::uint8_t pFlags);
+    static bool satisfaz(const Valor *v, std::uint8_t pExige);
     //! A field as its reference reads it, into v unless read already this line.
     const Valor *leCampo(TExpFzs &pLista, const Passo &p, Valor &v);
     static void deNo(Valor &v, const TValor &pValor);
@@ -148,26 +259,26 @@ private:
     int naLista(const Passo &p, const Texto &pItem) const;
     static bool texto(const Valor &v, Texto &pTexto);
 
-    std::vector<std::int32_t> m_planoDaRaiz;
-    //! How often each root's plan decided it and left it undecided: a plan that mostly leaves its
-    //! root to the nodes only adds its own work to theirs, and is dropped.
-    std::vector<std::uint16_t> m_decididas;
-    std::vector<std::uint16_t> m_indecisas;
+    std::vector<Raiz> m_raizes;
     //! The values of the fields the plans read, each read once a line (as a field reference caches
     //! its value until the list's values are cleared): the list's generation of values when read.
     std::vector<Valor> m_valoresCampos;
     std::vector<std::uint64_t> m_geracaoCampos;
     //! The slot of each field reference node in those, or -1.
     std::vector<std::int32_t> m_campoDoNo;
-    //! The rule a root with factors was compiled for (a factor is the rule's), or nullptr.
-    std::vector<const TRegra *> m_regraDaRaiz;
     std::vector<Passo> m_passos;
-    //! The value each value step computed last (its slot).
+    //! The value each value step computed last (its slot), and where the value is: there, in the
+    //! field's slot, or the constant's.
     std::vector<Valor> m_valores;
+    std::vector<const Valor *> m_resultados;
     //! CASE: condition and value step of each branch, one after the other.
     std::vector<std::int32_t> m_casos;
     //! The items of the lists of IN, each list sorted by size, then byte by byte.
     std::vector<std::string> m_itens;
+    std::vector<Instrucao> m_codigo;
+    //! The root being laid out changes the evaluation state; its first instruction.
+    bool m_emiteEstado = false;
+    size_t m_inicioRaiz = 0;
     //! The root being compiled reads a factor.
     bool m_temFator = false;
     int m_compilados = 0;

@@ -4,6 +4,7 @@
 // give the same value both ways.
 
 #include "layout/campo_zet.h"
+#include "layout/condicao.h"
 #include "rules/exp_fz_funcoes.h"
 #include "rules/exp_fzs.h"
 #include "rules/rt_contexto.h"
@@ -16,6 +17,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tavir {
@@ -168,6 +171,121 @@ TEST_F(PlanoRegras, PercentualIgualAoDosNosEmQualquerOrdemDeCampos)
         }
     EXPECT_EQ(comparados, 9 * 3 * 5);
     EXPECT_EQ(l.planosCompilados(), static_cast<int>(raizes.size()));
+}
+
+TExpFzListInteger lista(std::initializer_list<int> v)
+{
+    TExpFzListInteger l;
+    for (int i : v)
+        l.add(i);
+    return l;
+}
+
+// The logical nodes of a list, as a plan must leave their cached values: type and text of each
+// (the field references and the arithmetic, which a plan reads without caching, apart).
+QString logicosCacheados(const TExpFzs &l)
+{
+    QStringList r;
+    for (int i = 0; i < l.Count(); ++i) {
+        const TExpFz *no = l.getItem(i);
+        const int c = no->codigo();
+        if (c == 24 || c == 37 || c == 38 || c == 18 || c == 19 || c == 21)
+            continue;
+        r << QString::number(i) + QLatin1Char(':') + (no->fValor.Tipo.isNull() ? QStringLiteral("-") : QString(no->fValor.Tipo) + no->fValor.ValueS.texto());
+    }
+    return r.join(QLatin1Char(' '));
+}
+
+// Short circuits nested in one another, IIF and CASE inside AND and OR and the other way round, a
+// CASE whose branches hold factors (the branch named, nothing recorded in its conditions) and
+// one without, NOT of each: every root evaluated after others in one line, so that each reads
+// the nodes the earlier ones cached (a relation inside a TOLERANCE first or outside it first, a
+// whole root read by another). After every root its value, the factors' messages and the cached
+// value of every logical node must be the nodes' own.
+TEST_F(PlanoRegras, DesviosECachesIguaisAosDosNosEmQualquerOrdem)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int nome = n.campo("0000", "NOME");
+    const int valor = n.campo("C100", "VL_DOC");
+    const int a = n.no<TExpFz_Req>(s("nome = ABC"), nome, n.alfa(s("ABC")));
+    const int b = n.no<TExpFz_Rge>(s("valor >= 1,5"), valor, n.cnt(s("1,5")));
+    const int c = n.no<TExpFz_Req>(s("valor = 0"), valor, n.cnt(s("0")));
+    const int d = n.no<TExpFz_Fator_IsNull>(s("nulo"), nome);
+    const int e = n.no<TExpFz_Rin>(s("nome in"), nome, n.alfa(s("X,abc")));
+    const int perto = n.no<TExpFz_Req>(s("valor = 1,5"), valor, n.cnt(s("1,5")));
+    TRegra regra;
+    regra.Nome = s("Regra");
+    regra.addFator(std::make_unique<TFator>(s("F1"), s("valor >= 1,5"), QString(), b, s("E- valor baixo"), QString()));
+    regra.addFator(std::make_unique<TFator>(s("F2"), s("nome = ABC"), QString(), a, s("E- nome"), QString()));
+    const int f1 = n.no<TExpFz_Fator_Factor>(s("FACTOR.F1"), 0);
+    const int f2 = n.no<TExpFz_Fator_Factor>(s("FACTOR.F2"), 1);
+    auto nao = [&](const char *t, int x) { return n.no<TExpFz_NOT>(s(t), x); };
+    auto e_ = [&](const char *t, int x, int y) { return n.no<TExpFz_AND>(s(t), x, y); };
+    auto ou = [&](const char *t, int x, int y) { return n.no<TExpFz_OR>(s(t), x, y); };
+    auto se = [&](const char *t, int x, int y, int z) { return n.no<TExpFz_Fator_Iif>(s(t), x, y, z); };
+    const int r1 = e_("(a or b) and not c", ou("a or b", a, b), nao("not c", c));
+    const int r3 = se("iif(a and b, c or d, not e)", e_("a and b", a, b), ou("c or d", c, d), nao("not e", e));
+    const std::vector<int> raizes = {
+        r1,
+        ou("(a and iif(b, c, d)) or e", e_("a and iif(b, c, d)", a, se("iif(b, c, d)", b, c, d)), e),
+        r3,
+        e_("case(a: b, c: d, e) and (not a or b)",
+           n.no<TExpFz_Fator_Case>(s("case(a: b, c: d, e)"), lista({a, c}), lista({b, d}), e),
+           ou("not a or b", nao("not a", a), b)),
+        ou("case(b: a and c) or iif(d, e, a)",
+           n.no<TExpFz_Fator_Case>(s("case(b: a and c)"), lista({b}), lista({e_("a and c", a, c)}), -1),
+           se("iif(d, e, a)", d, e, a)),
+        n.no<TExpFz_Fator_Tolerance>(s("tolerance(valor = 1,5)"), perto, 0.1, 0.1),
+        perto,
+        e_("r1 and r3", r1, r3),
+        n.no<TExpFz_Fator_Case>(s("case(a: F1, b: F2 and d, not F1)"), lista({a, b}), lista({f1, e_("F2 and d", f2, d)}),
+                                nao("not F1", f1)),
+        ou("F2 or case(c: F1, F2)", f2, n.no<TExpFz_Fator_Case>(s("case(c: F1, F2)"), lista({c}), lista({f1}), f2)),
+        nao("not (F1 and iif(a, F2, b))", e_("F1 and iif(a, F2, b)", f1, se("iif(a, F2, b)", a, f2, b))),
+    };
+    const size_t k = raizes.size();
+    // The roots in this order on one line: after each, its value, the messages and the caches.
+    auto linha = [&](const std::vector<size_t> &ordem, bool planos) {
+        TExpFzs::defineAvaliacaoPorPlanos(planos);
+        l.ClearValues();
+        QStringList r;
+        for (size_t i : ordem) {
+            const TValor &v = l.execute(raizes[i], nullptr, &regra);
+            r << QString(v.Tipo) + v.ValueS.texto() + QLatin1Char('|') + l.MensagensErro().join(QLatin1Char(';')) +
+                     QLatin1Char('|') + l.RegrasErro().join(QLatin1Char(';')) + QLatin1Char('|') + logicosCacheados(l);
+        }
+        EXPECT_EQ(l.fIndCondicaoCase, -1);
+        EXPECT_TRUE(l.fRegistraMensagens);
+        return r;
+    };
+    std::vector<std::vector<size_t>> ordens = {{}, {}, {7, 0, 2}, {6, 5}, {5, 6}, {8, 9, 10, 3}, {10, 4, 1}};
+    for (size_t i = 0; i < k; ++i) {
+        ordens[0].push_back(i);
+        ordens[1].push_back(k - 1 - i);
+    }
+    const QByteArray nomes[] = {"ABC", "abc", "X", "", "Y"};
+    const QByteArray valores[] = {"1,50", "1,45", "1,39", "0", "", "2,00"};
+    int comparados = 0;
+    for (const QByteArray &nm : nomes)
+        for (const QByteArray &vl : valores) {
+            defineBytes(ctx, "0000", "NOME", nm);
+            defineBytes(ctx, "C100", "VL_DOC", vl);
+            for (const auto &ordem : ordens) {
+                const QStringList porPlano = linha(ordem, true);
+                const QStringList porNos = linha(ordem, false);
+                ASSERT_EQ(porPlano.size(), porNos.size());
+                for (qsizetype i = 0; i < porPlano.size(); ++i) {
+                    EXPECT_EQ(porPlano[i], porNos[i]) << l.getItem(raizes[ordem[static_cast<size_t>(i)]])->fExp.toStdString()
+                                                      << " sobre \"" << nm.toStdString() << "\", \"" << vl.toStdString()
+                                                      << "\"";
+                    ++comparados;
+                }
+            }
+        }
+    EXPECT_GT(comparados, 1000);
+    // Every root was compiled into a plan (the nodes evaluated none of them from the start).
+    EXPECT_EQ(l.planosCompilados(), static_cast<int>(k));
 }
 
 } // namespace
