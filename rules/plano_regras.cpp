@@ -432,27 +432,38 @@ size_t TPlanosRegras::emiteDesvio(bool pSeFalso)
     return emite(pSeFalso ? Instr::seFalso : Instr::seVerdade, -1);
 }
 
-bool TPlanosRegras::simples(std::int32_t pPasso) const
+bool TPlanosRegras::semEfeito(std::int32_t pPasso) const
 {
-    const Op op = m_passos[static_cast<size_t>(pPasso)].op;
-    return op == Op::campo || op == Op::constante;
+    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
+    switch (p.op) {
+    case Op::campo:
+    case Op::constante: return true;
+    case Op::soma:
+    case Op::subtracao:
+    case Op::produto: return semEfeito(p.a) && semEfeito(p.b);
+    case Op::parte:
+    case Op::apara: return semEfeito(p.a);
+    default: return false; // a node's own evaluation, a percentage's cached value
+    }
 }
 
 std::uint8_t TPlanosRegras::emiteOperandos(std::int32_t pA, std::int32_t pB, std::uint8_t pExigeA)
 {
-    // A field or a constant read by the step itself, in its order: reading one changes nothing and
-    // raises nothing, but the left one is read before the right one is computed, as it stops the
-    // step when it is none (or not the number it must be).
-    const bool bSimples = pB < 0 || simples(pB);
+    // A field or a constant is read by the step itself. The left one is read before the right one
+    // is computed when that computation caches or may raise, as the left one stops the step when
+    // it is none (or not the number it must be); after one that does neither, in its place.
+    const bool bSemEfeito = pB < 0 || semEfeito(pB);
+    const Op opA = m_passos[static_cast<size_t>(pA)].op;
     std::uint8_t flags = 0;
-    if (bSimples && m_passos[static_cast<size_t>(pA)].op == Op::campo)
+    if (opA == Op::campo && bSemEfeito)
         flags |= kCampoA;
-    else if (!bSimples || !simples(pA))
-        emiteValor(pA, bSimples ? 0 : pExigeA);
+    else if (opA != Op::constante || (!bSemEfeito && pExigeA))
+        emiteValor(pA, bSemEfeito ? 0 : pExigeA);
     if (pB >= 0) {
-        if (m_passos[static_cast<size_t>(pB)].op == Op::campo)
+        const Op opB = m_passos[static_cast<size_t>(pB)].op;
+        if (opB == Op::campo)
             flags |= kCampoB;
-        else if (!bSimples)
+        else if (opB != Op::constante)
             emiteValor(pB, 0);
     }
     return flags;
@@ -499,8 +510,11 @@ bool TPlanosRegras::emiteLogico(std::int32_t pPasso, int pGuardados)
     case Op::relacao:
     case Op::naLista:
     case Op::ehNulo: {
-        // The node's cached value is read before its operands are computed.
-        const bool operandosSimples = simples(p.a) && (p.op != Op::relacao || simples(p.b));
+        // The node's cached value is read before its operands are computed when computing them
+        // caches or may raise; operands that do neither are computed anyway (the leaf then reads
+        // its cached value, and one that stops the plan leaves to the nodes what they would
+        // answer the same).
+        const bool operandosSimples = semEfeito(p.a) && (p.op != Op::relacao || semEfeito(p.b));
         const size_t testa = operandosSimples ? 0 : emite(Instr::testa, pPasso);
         const std::uint8_t f = emiteOperandos(p.a, p.op == Op::relacao ? p.b : -1, 0);
         // A cached value found first goes on from the leaf.

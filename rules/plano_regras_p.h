@@ -232,7 +232,8 @@ private:
     //! made by that instruction when it is a logical leaf, else by one of its own. Where it jumps is
     //! written later into the salto of the instruction returned.
     size_t emiteDesvio(bool pSeFalso);
-    bool simples(std::int32_t pPasso) const;
+    //! The value step and those it reads neither cache a node's value nor raise.
+    bool semEfeito(std::int32_t pPasso) const;
     //! The logical step or one it reads is a factor.
     bool temPassoFator(std::int32_t pPasso) const;
 

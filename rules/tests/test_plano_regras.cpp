@@ -181,15 +181,16 @@ TExpFzListInteger lista(std::initializer_list<int> v)
     return l;
 }
 
-// The logical nodes of a list, as a plan must leave their cached values: type and text of each
-// (the field references and the arithmetic, which a plan reads without caching, apart).
+// The nodes of a list whose cached values a plan must leave as the nodes do: type and text of
+// each (the field references, the arithmetic, SUBSTR and TRIM, which a plan computes without
+// caching, apart).
 QString logicosCacheados(const TExpFzs &l)
 {
     QStringList r;
     for (int i = 0; i < l.Count(); ++i) {
         const TExpFz *no = l.getItem(i);
         const int c = no->codigo();
-        if (c == 24 || c == 37 || c == 38 || c == 18 || c == 19 || c == 21)
+        if (c == 24 || c == 37 || c == 38 || c == 18 || c == 19 || c == 21 || c == 39 || c == 60)
             continue;
         r << QString::number(i) + QLatin1Char(':') + (no->fValor.Tipo.isNull() ? QStringLiteral("-") : QString(no->fValor.Tipo) + no->fValor.ValueS.texto());
     }
@@ -226,6 +227,14 @@ TEST_F(PlanoRegras, DesviosECachesIguaisAosDosNosEmQualquerOrdem)
     auto se = [&](const char *t, int x, int y, int z) { return n.no<TExpFz_Fator_Iif>(s(t), x, y, z); };
     const int r1 = e_("(a or b) and not c", ou("a or b", a, b), nao("not c", c));
     const int r3 = se("iif(a and b, c or d, not e)", e_("a and b", a, b), ou("c or d", c, d), nao("not e", e));
+    // Relations of computed operands: a sum and a part (computed again when the relation is
+    // cached) and a percentage (whose node caches its value).
+    const int dobro = n.no<TExpFz_Eadn>(s("valor + valor"), valor, valor);
+    const int soma = n.no<TExpFz_Rlt>(s("valor + valor < 3"), dobro, n.cnt(s("3")));
+    const int parte = n.no<TExpFz_Req>(s("parte(nome) = BC"), n.no<TExpFz_Fator_Substr>(s("parte(nome)"), nome, 2, 2),
+                                       n.alfa(s("BC")));
+    const int pc = n.no<TExpFz_Rge>(s("% >= 0,19"), n.no<TExpFz_Fator_Percentual>(s("%"), valor, n.cnt(s("12,5"))),
+                                    n.cnt(s("0,19")));
     const std::vector<int> raizes = {
         r1,
         ou("(a and iif(b, c, d)) or e", e_("a and iif(b, c, d)", a, se("iif(b, c, d)", b, c, d)), e),
@@ -243,6 +252,12 @@ TEST_F(PlanoRegras, DesviosECachesIguaisAosDosNosEmQualquerOrdem)
                                 nao("not F1", f1)),
         ou("F2 or case(c: F1, F2)", f2, n.no<TExpFz_Fator_Case>(s("case(c: F1, F2)"), lista({c}), lista({f1}), f2)),
         nao("not (F1 and iif(a, F2, b))", e_("F1 and iif(a, F2, b)", f1, se("iif(a, F2, b)", a, f2, b))),
+        n.no<TExpFz_Fator_Tolerance>(s("tolerance(valor + valor < 3)"), soma, 0.5, 0.5),
+        ou("soma or parte", soma, parte),
+        e_("parte and not soma", parte, nao("not soma", soma)),
+        ou("% or a", pc, a),
+        se("iif(parte, %, soma)", parte, pc, soma),
+        ou("valor = valor + valor or soma", n.no<TExpFz_Req>(s("valor = valor + valor"), valor, dobro), soma),
     };
     const size_t k = raizes.size();
     // The roots in this order on one line: after each, its value, the messages and the caches.
@@ -259,7 +274,8 @@ TEST_F(PlanoRegras, DesviosECachesIguaisAosDosNosEmQualquerOrdem)
         EXPECT_TRUE(l.fRegistraMensagens);
         return r;
     };
-    std::vector<std::vector<size_t>> ordens = {{}, {}, {7, 0, 2}, {6, 5}, {5, 6}, {8, 9, 10, 3}, {10, 4, 1}};
+    std::vector<std::vector<size_t>> ordens = {{}, {}, {7, 0, 2}, {6, 5}, {5, 6}, {8, 9, 10, 3}, {10, 4, 1},
+                                               {11, 12, 13}, {13, 12, 11}, {15, 14}, {14, 15, 12}, {16, 11}};
     for (size_t i = 0; i < k; ++i) {
         ordens[0].push_back(i);
         ordens[1].push_back(k - 1 - i);
