@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string_view>
 
 namespace tavir::internal {
@@ -955,9 +956,15 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
     const Instrucao *i = codigo + pInicio;
     int r = 0;
     const Valor *v = nullptr;
+    // The instructions are threaded: each one goes straight to the code of the next.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_fim};
+    static_assert(std::size(kRotulos) == static_cast<size_t>(Instr::fim) + 1, "one label per instruction, in order");
+#define PROXIMA goto *kRotulos[static_cast<unsigned>(i->op)]
     for (;;) {
-        switch (i->op) {
-        case Instr::relacao: {
+        PROXIMA;
+        em_relacao: {
             TValor &cache = i->no->fValor;
             if (!cache.Tipo.isNull()) {
                 r = cache.ValueS.ehVerdade() ? 1 : 0;
@@ -969,9 +976,9 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
             defineLogico(cache, r != 0);
             goto folha;
         }
-        case Instr::naLista:
-        case Instr::ehNulo:
-        case Instr::constante: {
+        em_naLista:
+        em_ehNulo:
+        em_constante: {
             TValor &cache = i->no->fValor;
             if (!cache.Tipo.isNull()) {
                 r = cache.ValueS.ehVerdade() ? 1 : 0;
@@ -986,14 +993,14 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
             defineLogico(cache, r != 0);
             goto folha;
         }
-        case Instr::testa:
+        em_testa:
             if (!i->no->fValor.Tipo.isNull())
                 goto cacheado;
             ++i;
-            continue;
-        case Instr::guardaNegado: r = !r; [[fallthrough]];
-        case Instr::guarda: goto guarda;
-        case Instr::entraTolerancia: {
+            PROXIMA;
+        em_guardaNegado: r = !r; goto guarda;
+        em_guarda: goto guarda;
+        em_entraTolerancia: {
             if (!i->no->fValor.Tipo.isNull())
                 goto cacheado;
             const Passo &p = m_passos[static_cast<size_t>(i->passo)];
@@ -1002,64 +1009,64 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
             pLista.fToleranciaMinima = p.margemMinima;
             pLista.fToleranciaMaxima = p.margemMaxima;
             ++i;
-            continue;
+            PROXIMA;
         }
-        case Instr::saiTolerancia:
+        em_saiTolerancia:
             pLista.fToleranciaMinima = guardados[i->guardado].d;
             pLista.fToleranciaMaxima = guardados[i->guardado + 1].d;
             goto guarda;
-        case Instr::entraPrecisao:
+        em_entraPrecisao:
             if (!i->no->fValor.Tipo.isNull())
                 goto cacheado;
             guardados[i->guardado].d = pLista.fPrecisao;
             pLista.fPrecisao = m_passos[static_cast<size_t>(i->passo)].margemMinima;
             ++i;
-            continue;
-        case Instr::saiPrecisao: pLista.fPrecisao = guardados[i->guardado].d; goto guarda;
-        case Instr::entraCaso:
+            PROXIMA;
+        em_saiPrecisao: pLista.fPrecisao = guardados[i->guardado].d; goto guarda;
+        em_entraCaso:
             if (!i->no->fValor.Tipo.isNull())
                 goto cacheado;
             guardados[i->guardado].i = pLista.fIndCondicaoCase;
             ++i;
-            continue;
-        case Instr::saiCaso: pLista.fIndCondicaoCase = guardados[i->guardado].i; goto guarda;
-        case Instr::entraFator:
+            PROXIMA;
+        em_saiCaso: pLista.fIndCondicaoCase = guardados[i->guardado].i; goto guarda;
+        em_entraFator:
             if (!i->no->fValor.Tipo.isNull())
                 goto cacheado;
             guardados[i->guardado].n = pLista.m_mensagensErro.size();
             ++i;
-            continue;
-        case Instr::saiFator:
+            PROXIMA;
+        em_saiFator:
             if (r == 0 && pLista.fRegistraMensagens)
                 TExpFz_Fator_Factor::registraFalha(pLista, *m_passos[static_cast<size_t>(i->passo)].fator,
                                                    guardados[i->guardado].n);
             goto guarda;
-        case Instr::seFalso: i = r ? i + 1 : codigo + i->salto; continue;
-        case Instr::seVerdade: i = r ? codigo + i->salto : i + 1; continue;
-        case Instr::salta: i = codigo + i->salto; continue;
-        case Instr::falso:
+        em_seFalso: i = r ? i + 1 : codigo + i->salto; PROXIMA;
+        em_seVerdade: i = r ? codigo + i->salto : i + 1; PROXIMA;
+        em_salta: i = codigo + i->salto; PROXIMA;
+        em_falso:
             r = 0;
             ++i;
-            continue;
-        case Instr::ramoCaso:
+            PROXIMA;
+        em_ramoCaso:
             pLista.fIndCondicaoCase = i->salto;
             ++i;
-            continue;
-        case Instr::semMensagens:
+            PROXIMA;
+        em_semMensagens:
             guardados[i->guardado].b = pLista.fRegistraMensagens;
             pLista.fRegistraMensagens = false;
             ++i;
-            continue;
-        case Instr::comMensagens:
+            PROXIMA;
+        em_comMensagens:
             pLista.fRegistraMensagens = guardados[i->guardado].b;
             ++i;
-            continue;
-        case Instr::campo: {
+            PROXIMA;
+        em_campo: {
             const size_t k = static_cast<size_t>(i->passo);
             v = leCampo(pLista, m_passos[k], m_valores[k]);
             goto valor;
         }
-        case Instr::percentualCacheado:
+        em_percentualCacheado:
             v = calculaOutroValor(pLista, i->op, i->passo, i->flags);
             if (v) {
                 if (!satisfaz(v, i->flags))
@@ -1069,17 +1076,15 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
             } else {
                 ++i;
             }
-            continue;
+            PROXIMA;
         // The usual values computed here, the others by a call.
-        case Instr::no: v = calculaValor(pLista, Instr::no, i->passo, i->flags); goto valor;
-        case Instr::aritmetica: v = calculaValor(pLista, Instr::aritmetica, i->passo, i->flags); goto valor;
-        case Instr::parte: v = calculaValor(pLista, Instr::parte, i->passo, i->flags); goto valor;
-        case Instr::exige:
-        case Instr::percentual:
-        case Instr::apara: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
-        case Instr::fim: return r;
-        default: __builtin_unreachable();
-        }
+        em_no: v = calculaValor(pLista, Instr::no, i->passo, i->flags); goto valor;
+        em_aritmetica: v = calculaValor(pLista, Instr::aritmetica, i->passo, i->flags); goto valor;
+        em_parte: v = calculaValor(pLista, Instr::parte, i->passo, i->flags); goto valor;
+        em_exige:
+        em_percentual:
+        em_apara: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
+        em_fim: return r;
     cacheado:
         // A logical node evaluated already: its value, and on from its last instruction (a leaf's
         // own, or the one that caches a node of others), as that instruction would have gone on.
@@ -1094,7 +1099,7 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
             return -1;
         m_resultados[static_cast<size_t>(i->passo)] = v;
         ++i;
-        continue;
+        PROXIMA;
     folha:
         // A logical node's result: the jump of the node that reads it, or the root's value.
         if (i->flags & (kSeFalso | kSeVerdade | kUltima)) {
@@ -1102,11 +1107,13 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
                 return r;
             if ((r == 0) == ((i->flags & kSeFalso) != 0)) {
                 i = codigo + i->salto;
-                continue;
+                PROXIMA;
             }
         }
         ++i;
     }
+#undef PROXIMA
+#pragma GCC diagnostic pop
 }
 
 int TPlanosRegras::naLista(const Passo &p, const Texto &pItem) const
