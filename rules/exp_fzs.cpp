@@ -347,9 +347,11 @@ void TExpFzs::preparaLimpeza()
     for (const auto &no : m_lista) {
         if (no->m_valorFixo)
             continue;
-        m_valoresLimpos.push_back(&no->fValor);
+        // A field reference's value is forgotten with its text, in one pass over them.
         if (no->m_soltaTexto)
-            m_textosSoltos.push_back(&no->fValor.ValueS);
+            m_textosSoltos.push_back(&no->fValor);
+        else
+            m_valoresLimpos.push_back(&no->fValor);
     }
     m_limpezaPronta = true;
 }
@@ -364,8 +366,10 @@ void TExpFzs::ClearValues()
 #pragma GCC unroll 4
     for (TValor *v : m_valoresLimpos)
         v->Tipo = QChar();
-    for (TTextoValor *t : m_textosSoltos)
-        t->clear();
+    for (TValor *v : m_textosSoltos) {
+        v->Tipo = QChar();
+        v->ValueS.clear();
+    }
 }
 
 void TExpFzs::Assign(const TExpFzs &Source)

@@ -596,10 +596,10 @@ private:
     std::vector<std::unique_ptr<TExpFz>> m_lista;
     mutable QHash<QString, int> m_indice;
     //! What ClearValues clears, gathered from the nodes (whose kinds never change) the first time
-    //! after the list changed: the value of every node but the constants, and the texts of the
-    //! field references among them.
+    //! after the list changed: the value of every node but the constants and the field
+    //! references, and the values and texts of the field references.
     std::vector<TValor *> m_valoresLimpos;
-    std::vector<TTextoValor *> m_textosSoltos;
+    std::vector<TValor *> m_textosSoltos;
     bool m_limpezaPronta = false;
     //! The kind of each node as TProgramaFz computes it, gathered like what ClearValues clears.
     std::vector<std::uint8_t> m_tiposPrograma;
