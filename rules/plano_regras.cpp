@@ -419,14 +419,14 @@ size_t TPlanosRegras::emiteDesvio(bool pSeFalso)
     case Instr::saiFator: folha = true; break;
     default: break;
     }
-    // A leaf that an instruction jumps past (its node's cached value read before its operands)
-    // keeps its way on: the jump is then an instruction of its own, where both ways meet.
+    // One that an instruction jumps just past keeps its way on: the jump is then an instruction
+    // of its own, where both ways meet (a salto that holds an index or a slot counts too).
     const auto depois = static_cast<std::int32_t>(m_codigo.size());
-    bool semTesta = true;
+    bool ninguemSalta = true;
     for (size_t k = m_inicioRaiz; k < m_codigo.size(); ++k)
         if (m_codigo[k].salto == depois)
-            semTesta = false;
-    if (folha && semTesta && !(ultima.flags & (kSeFalso | kSeVerdade))) {
+            ninguemSalta = false;
+    if (folha && ninguemSalta && !(ultima.flags & (kSeFalso | kSeVerdade))) {
         ultima.flags |= pSeFalso ? kSeFalso : kSeVerdade;
         return m_codigo.size() - 1;
     }

@@ -146,7 +146,8 @@ private:
         ehNulo,
         constante,
         // a logical node of other nodes: its first instruction reads its cached value, and then
-        // jumps to salto; its last one caches the register
+        // jumps to salto, its last instruction, which goes on as it would have; that one caches
+        // the register (testa also reads a leaf's before its operands, and jumps to the leaf)
         testa,
         guarda,
         guardaNegado, // NOT: the register is negated first
@@ -185,8 +186,8 @@ private:
     // ... and the value must be a number (of type N) before the next operand is computed.
     static constexpr std::uint8_t kExigeNumero = 4;
     static constexpr std::uint8_t kExigeNumeroN = 8;
-    // A logical leaf (without the node's cached value read before its operands) jumps to salto
-    // when its result is 0 (1): the AND (OR, IIF, CASE) that reads it looks at it there.
+    // A logical node's last instruction (one no other jumps just past) jumps to salto when the
+    // result is 0 (1): the AND (OR, IIF, CASE) that reads it looks at it there.
     static constexpr std::uint8_t kSeFalso = 16;
     static constexpr std::uint8_t kSeVerdade = 32;
     // The last instruction of a root's plan: the register is the root's value.
