@@ -826,9 +826,11 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     // The text as it is before the checks and rules run, taken only when something below reads
     // it: a field read from a file and read by nothing else stays undecoded, and a running sum
-    // alone reads the number, which the field gives from its bytes.
-    const bool leValor = (!rt->IsNull() && (rt->ListaValor() || rt->TabelaVirtual())) || rt->CampoChecarLista();
+    // alone reads the number, which the field gives from its bytes. The check against another
+    // field's list asks only whether the value is blank, told from the bytes too.
+    const bool leValor = !rt->IsNull() && (rt->ListaValor() || rt->TabelaVirtual());
     const QString valor = leValor ? rt->Valor() : QString();
+    const bool checaLista = rt->CampoChecarLista() && (f->Verificar_vazioChecarLista || !rt->ValorEmBranco());
     if (!rt->IsNull()) {
         if (temDigitoVerificado(rt->TipoDigito()) && !dados.ExecutandoCalculosAutomaticos &&
             !verificaDigito(pCampo, rt))
@@ -870,8 +872,7 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
         executarRegras(m_regAtu, pCampo, f->Condicao());
     if (f->Agrupadores())
         processaAgrupadores(pCampo, valor);
-    if (!dados.ExecutandoCalculosAutomaticos && !dados.ExecutandoLeituraCapsula && rt->CampoChecarLista() &&
-        (f->Verificar_vazioChecarLista || !QStringView(valor).trimmed().isEmpty()))
+    if (!dados.ExecutandoCalculosAutomaticos && !dados.ExecutandoLeituraCapsula && checaLista)
         checarListaCampo(pCampo, rt);
 }
 
@@ -956,7 +957,7 @@ void TValidadorZET::checarListaCampo(TCampoZET *pCampo, TrtCampo *pRt)
     const TCampoZET *outro = pRt->CampoChecarLista();
     bool ok = false;
     if (outro->Funcao() && outro->RefCampoRunTime && outro->RefCampoRunTime->ListaValor())
-        ok = outro->RefCampoRunTime->ListaValor()->consultar(pRt->Valor()) == f->Resultado_erroChecarLista;
+        ok = outro->RefCampoRunTime->ListaValor()->consultarValorDe(*pRt) == f->Resultado_erroChecarLista;
     if (!ok)
         erroValidacao(f->MensagemChecarLista, QString(), pCampo, m_regAtu, m_linhaAtual, offsetAtual());
 }
