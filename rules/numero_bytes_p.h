@@ -46,27 +46,6 @@ inline std::uint64_t valorDosDigitos(std::uint64_t w, int k)
     return (((x & kPares) * (100 + (1000000ULL << 32))) + (((x >> 16) & kPares) * (1 + (10000ULL << 32)))) >> 32;
 }
 
-// The top bit of each byte of w that is no digit, exactly: the digits become 0 to 9 by the xor,
-// and a byte of 10 or more below 80 (hex) gets its top bit from the addition of its low seven
-// bits, which carries into no other byte.
-inline std::uint64_t naoDigitos(std::uint64_t w)
-{
-    const std::uint64_t x = w ^ (0x30 * kCadaByte);
-    return (((x & (0x7F * kCadaByte)) + 0x76 * kCadaByte) | x) & (0x80 * kCadaByte);
-}
-
-// leituraCurta of the n (1 to 8) bytes of w reads them all (position 0): digits and at most one
-// mark (',' or '.') anywhere among them. Told without a branch on the bytes: the bytes past n,
-// zero, are left out, and a mark is the byte that is '.' once its bit 1 is set.
-inline bool numeroCurtoInteiro(std::uint64_t w, qsizetype n)
-{
-    const std::uint64_t dentro = n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
-    const std::uint64_t marcas = naoDigitos(w) & dentro;
-    const std::uint64_t y = (w | 0x02 * kCadaByte) ^ (std::uint64_t('.') * kCadaByte);
-    const std::uint64_t pontos = ~(((y & (0x7F * kCadaByte)) + 0x7F * kCadaByte) | y) & (0x80 * kCadaByte);
-    return ((marcas & (marcas - 1)) | (marcas & ~pontos)) == 0;
-}
-
 // What the reading of 1 to 8 bytes finds: the digits as one integer and how many of them follow
 // the mark.
 struct LeituraCurta

@@ -528,9 +528,12 @@ bool TrtCampo::bytesSaoNumero() const
 {
     if (!m_temBytes || m_tamBytes < 1 || m_tamBytes > 8)
         return false;
-    // numeroDaPalavraNova reads them whole, which it tells from the bytes without reading them.
-    return internal::numero::numeroCurtoInteiro(
-        palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes), m_tamBytes);
+    // The place of the first byte that ends the number, as numeroDaPalavraNova finds it.
+    int posicao = 0;
+    bool qualquerModo = false;
+    internal::numero::leituraCurta(palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
+                                   m_tamBytes, posicao, qualquerModo);
+    return posicao == 0;
 }
 
 long double TrtCampo::numeroDaPalavraNova(quint64 pPalavra, int pModo) const

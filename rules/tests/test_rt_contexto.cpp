@@ -12,7 +12,6 @@
 #include "platform/text/win1252.h"
 #include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
-#include "rules/numero_bytes_p.h"
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/validator_utils.h"
 #include "tools/testsupport/texto_teste.h"
@@ -398,37 +397,6 @@ TEST_F(RtContexto, NumberWithoutFailureToldFromTheBytesWithoutReadingThem)
             ASSERT_EQ(semFalha, !falhou);
         }
         f.guardaBytes();
-    }
-}
-
-TEST_F(RtContexto, BytesReadWholeAsANumberToldAsTheReadingTellsThem)
-{
-    // Every value of one to three decisive bytes (digits, both marks, their neighbours, bytes whose
-    // top bit is set, zero) and random ones of four to eight: read whole exactly when the reading
-    // of the bytes ends past them.
-    const QByteArray decisivos("0159,./-+ :\x00\x80\xac\xae\xaf\xb0\xb9\xff\x2c\x2e\x30\x39", 24);
-    std::vector<QByteArray> valores;
-    for (const char a : decisivos) {
-        valores.push_back(QByteArray(1, a));
-        for (const char b : decisivos) {
-            valores.push_back(QByteArray(1, a) + b);
-            for (const char c : decisivos)
-                valores.push_back(QByteArray(1, a) + b + c);
-        }
-    }
-    std::mt19937 gerador(29);
-    for (int i = 0; i < 200000; ++i) {
-        QByteArray b;
-        for (int k = 4 + int(gerador() % 5); k > 0; --k)
-            b += gerador() % 5 ? char('0' + gerador() % 10) : decisivos.at(int(gerador() % decisivos.size()));
-        valores.push_back(b);
-    }
-    for (const QByteArray &b : valores) {
-        const quint64 w = palavraCurta(reinterpret_cast<const unsigned char *>(b.constData()), b.size());
-        int posicao = -1;
-        bool qualquerModo = false;
-        internal::numero::leituraCurta(w, b.size(), posicao, qualquerModo);
-        ASSERT_EQ(internal::numero::numeroCurtoInteiro(w, b.size()), posicao == 0) << b.toHex().toStdString();
     }
 }
 
