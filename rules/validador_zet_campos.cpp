@@ -1286,10 +1286,14 @@ bool escreveChaveDosCampos(const QList<TCampoZET *> &campos, Destino *&d, Destin
             const QByteArrayView b = rc->BytesDoValor();
             const auto *p = reinterpret_cast<const unsigned char *>(b.data());
             qsizetype ini = 0, fim = b.size();
-            while (ini < fim && byteBranco(p[ini]))
-                ++ini;
-            while (fim > ini && byteBranco(p[fim - 1]))
-                --fim;
+            // Most parts start and end with a byte above the blank and below 80 (hex), never blank.
+            const auto naoBranco = [](unsigned char c) { return static_cast<unsigned char>(c - 0x21) < 0x5F; };
+            if (fim == 0 || !naoBranco(p[0]) || !naoBranco(p[fim - 1])) {
+                while (ini < fim && byteBranco(p[ini]))
+                    ++ini;
+                while (fim > ini && byteBranco(p[fim - 1]))
+                    --fim;
+            }
             cabe(fim - ini);
             if (d != inicio)
                 *d++ = separador;
