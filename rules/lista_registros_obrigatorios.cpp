@@ -246,7 +246,8 @@ void TListaRegistrosObrigatorios::verificarRegistroObrigatorio(TRegistroZET *pRe
     int restantes = m_qtdRequeridos;
     bool primeiro = true;
     const auto inicio = m_itens.begin();
-    for (auto it = inicio + static_cast<std::ptrdiff_t>(std::min(m_primeiroRequerido, m_itens.size())), fim = m_itens.end();
+    for (auto it = inicio + static_cast<std::ptrdiff_t>(std::min(m_primeiroRequerido, m_itens.size())),
+              fim = m_itens.end();
          it != fim; ++it) {
         TItemListaRegistrosObrigatorios &item = **it;
         if (!item.m_requerido)

@@ -163,8 +163,7 @@ quint32 hashValor(QStringView pValor)
 
 // The n units at a equal the n units at b: a text's (char16_t) or the Latin-1 bytes of one
 // (unsigned char), compared here rather than through a call for each item found.
-template <typename Unidade>
-bool mesmasUnidades(const char16_t *a, const Unidade *b, qsizetype n)
+template <typename Unidade> bool mesmasUnidades(const char16_t *a, const Unidade *b, qsizetype n)
 {
     if constexpr (sizeof(Unidade) == sizeof(char16_t)) {
         return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
@@ -191,10 +190,6 @@ bool mesmasUnidades(const char16_t *a, const Unidade *b, qsizetype n)
         return true;
     }
 }
-
-// The blanks QStringView::trimmed takes from a text, among the characters of the Windows-1252
-// bytes: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
-bool byteEmBranco(unsigned char b) { return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0; }
 
 } // namespace
 
@@ -747,7 +742,7 @@ bool TrtCampo::ValorEmBranco() const
     if (!m_temBytes)
         return QStringView(Valor()).trimmed().isEmpty();
     for (qsizetype i = 0; i < m_tamBytes; ++i)
-        if (!byteEmBranco(static_cast<unsigned char>(m_bytes[i])))
+        if (!byteWin1252EmBranco(static_cast<unsigned char>(m_bytes[i])))
             return false;
     return true;
 }

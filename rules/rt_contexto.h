@@ -606,6 +606,13 @@ private:
     TrtListaValoresAgrupador m_listaValoresAgrupador;
 };
 
+//! The character of Windows-1252 byte b is one of the blanks QStringView::trimmed takes from the
+//! ends of a text: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
+inline bool byteWin1252EmBranco(unsigned char b)
+{
+    return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0;
+}
+
 //! The text of a key field: an 'N' field's number in its size (or decimals), zero-padded;
 //! IND_AP and other types as they stand.
 QString textoCampoChave(const TCampoZET &pCampo);

@@ -1184,10 +1184,6 @@ bool TValidadorZET::chaveDuplicada()
 
 namespace {
 
-// The blanks QStringView::trimmed takes from the ends of a text, among the characters of the
-// Windows-1252 bytes: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
-bool byteBranco(unsigned char b) { return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0; }
-
 // The upper case of each unit written at d, as maiusculasEm gives it for the units below 80 (hex)
 // and from C0 to FE but DF; false at any other unit, which maiusculasEm leaves to Qt. A byte is
 // its own character but from 80 to 9F, where it decodes to one of those others and the byte
@@ -1289,9 +1285,9 @@ bool escreveChaveDosCampos(const QList<TCampoZET *> &campos, Destino *&d, Destin
             // Most parts start and end with a byte above the blank and below 80 (hex), never blank.
             const auto naoBranco = [](unsigned char c) { return static_cast<unsigned char>(c - 0x21) < 0x5F; };
             if (fim == 0 || !naoBranco(p[0]) || !naoBranco(p[fim - 1])) {
-                while (ini < fim && byteBranco(p[ini]))
+                while (ini < fim && byteWin1252EmBranco(p[ini]))
                     ++ini;
-                while (fim > ini && byteBranco(p[fim - 1]))
+                while (fim > ini && byteWin1252EmBranco(p[fim - 1]))
                     --fim;
             }
             cabe(fim - ini);

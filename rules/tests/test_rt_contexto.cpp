@@ -949,8 +949,10 @@ TEST_F(RtContexto, ValueLookedUpFromTheFieldsBytesAsFromItsText)
         }
         // The same uses counted: the same values never used, in the same order.
         std::vector<std::pair<QString, long double>> doCampo, doTexto;
-        porCampo.Lista().processaElementoN([&](const QString &c, long double n, bool &) { doCampo.emplace_back(c, n); });
-        porTexto.Lista().processaElementoN([&](const QString &c, long double n, bool &) { doTexto.emplace_back(c, n); });
+        porCampo.Lista().processaElementoN(
+            [&](const QString &c, long double n, bool &) { doCampo.emplace_back(c, n); });
+        porTexto.Lista().processaElementoN(
+            [&](const QString &c, long double n, bool &) { doTexto.emplace_back(c, n); });
         if (!emMemoria) {
             std::sort(doCampo.begin(), doCampo.end());
             std::sort(doTexto.begin(), doTexto.end());
