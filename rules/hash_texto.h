@@ -53,14 +53,21 @@ inline quint64 hashTextoLatin1(const unsigned char *p, size_t n)
         const u128 r = static_cast<u128>(a) * b;
         return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
     };
-    // Four characters are the eight bytes hashTexto reads at a time.
-    const auto palavra = [](const unsigned char *q, size_t k) {
-        char16_t u[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < k; ++i)
-            u[i] = q[i];
-        quint64 w;
-        std::memcpy(&w, u, 8);
-        return w;
+    // Four characters are the eight bytes hashTexto reads at a time: each byte spread to the low
+    // byte of its unit (little-endian units).
+    static_assert(std::endian::native == std::endian::little);
+    const auto espalha = [](quint64 x) {
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+        return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+    };
+    const auto palavra = [espalha](const unsigned char *q, size_t k) {
+        quint32 x = 0;
+        if (k == 4)
+            std::memcpy(&x, q, 4);
+        else
+            for (size_t i = 0; i < k; ++i)
+                x |= quint32(q[i]) << (8 * i);
+        return espalha(x);
     };
     quint64 h = 0x9E3779B97F4A7C15ULL ^ (n * sizeof(char16_t));
     for (; n >= 4; n -= 4, p += 4)

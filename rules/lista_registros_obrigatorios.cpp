@@ -60,6 +60,7 @@ void TListaRegistrosObrigatorios::recontaRequeridos()
 {
     m_qtdRequeridos = static_cast<int>(
         std::count_if(m_itens.begin(), m_itens.end(), [](const auto &item) { return item->m_requerido; }));
+    m_primeiroRequerido = 0;
 }
 
 TListaRegistrosObrigatorios::TListaRegistrosObrigatorios(TValidadorZET *AOwner) : m_owner(AOwner)
@@ -78,6 +79,7 @@ void TListaRegistrosObrigatorios::clear()
     for (auto &v : m_porObrigatorio)
         v.clear();
     m_qtdRequeridos = 0;
+    m_primeiroRequerido = 0;
 }
 
 void TListaRegistrosObrigatorios::inicializaLista()
@@ -163,6 +165,7 @@ void TListaRegistrosObrigatorios::desmarcaRegistrosRequeridos()
         item->m_mensagem.clear();
     }
     m_qtdRequeridos = 0;
+    m_primeiroRequerido = 0;
 }
 
 TItemListaRegistrosObrigatorios *TListaRegistrosObrigatorios::getTItemByKey(const QString &pIdReg,
@@ -201,9 +204,11 @@ void TListaRegistrosObrigatorios::avaliarCondicaoObrigatorio(TRegistroZET *pRegZ
         if (!verdade)
             continue;
         TItemListaRegistrosObrigatorios *item = nullptr;
+        size_t achado = 0;
         for (int indice : m_porCondicionante[ordem])
             if (m_itens[indice]->m_idRegistroObrigatorio == regra->IdRegistroObrigatorio) {
                 item = m_itens[indice].get();
+                achado = static_cast<size_t>(indice);
                 break;
             }
         if (!item)
@@ -211,6 +216,7 @@ void TListaRegistrosObrigatorios::avaliarCondicaoObrigatorio(TRegistroZET *pRegZ
         if (!item->m_requerido)
             ++m_qtdRequeridos;
         item->m_requerido = true;
+        m_primeiroRequerido = std::min(m_primeiroRequerido, achado);
         item->m_mensagem = regra->MensagemGeral;
         item->m_regra = regra->RegraGeral;
         item->m_regraNome = regra->Nome;
@@ -238,10 +244,20 @@ void TListaRegistrosObrigatorios::verificarRegistroObrigatorio(TRegistroZET *pRe
     // The required items not yet passed: the walk ends after the last one, unless a critique was
     // reported (its handlers may have changed what is required).
     int restantes = m_qtdRequeridos;
-    for (auto &p : m_itens) {
-        TItemListaRegistrosObrigatorios &item = *p;
+    bool primeiro = true;
+    const auto inicio = m_itens.begin();
+    for (auto it = inicio + static_cast<std::ptrdiff_t>(std::min(m_primeiroRequerido, m_itens.size())),
+              fim = m_itens.end();
+         it != fim; ++it) {
+        TItemListaRegistrosObrigatorios &item = **it;
         if (!item.m_requerido)
             continue;
+        // Those before the first one still required, once it is passed, are not: the next walk
+        // starts at it.
+        if (primeiro) {
+            m_primeiroRequerido = static_cast<size_t>(it - inicio);
+            primeiro = false;
+        }
         const TRegistroZET *o = item.m_regO;
         const TRegistroZET *r = item.m_regR;
         bool reporta = false;

@@ -123,6 +123,8 @@ private:
     std::vector<std::vector<int>> m_porCondicionante;
     std::vector<std::vector<int>> m_porObrigatorio;
     int m_qtdRequeridos = 0;
+    // No item before this index is required: the walk of verificarRegistroObrigatorio starts here.
+    size_t m_primeiroRequerido = 0;
 };
 
 } // namespace tavir

@@ -16,6 +16,10 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
@@ -157,9 +161,40 @@ quint32 hashValor(QStringView pValor)
     return static_cast<quint32>(h ^ (h >> 32));
 }
 
+// The n units at a equal the n units at b: a text's (char16_t) or the Latin-1 bytes of one
+// (unsigned char), compared here rather than through a call for each item found.
+template <typename Unidade> bool mesmasUnidades(const char16_t *a, const Unidade *b, qsizetype n)
+{
+    if constexpr (sizeof(Unidade) == sizeof(char16_t)) {
+        return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
+    } else {
+#if defined(__SSE2__) && defined(__x86_64__)
+        // Eight bytes widened to eight units at a time, the last eight overlapping those before.
+        if (n >= 8) {
+            const auto oito = [a, b](qsizetype i) {
+                qint64 w;
+                std::memcpy(&w, b + i, 8);
+                const __m128i u = _mm_unpacklo_epi8(_mm_cvtsi64_si128(w), _mm_setzero_si128());
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+                return _mm_movemask_epi8(_mm_cmpeq_epi8(u, v)) == 0xFFFF;
+            };
+            for (qsizetype i = 0; i + 8 <= n; i += 8)
+                if (!oito(i))
+                    return false;
+            return oito(n - 8);
+        }
+#endif
+        for (qsizetype i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+}
+
 } // namespace
 
-TListaValor::Item *TListaValor::localiza(QStringView pValor, quint32 pHash)
+template <typename Unidade>
+TListaValor::Item *TListaValor::localiza(const Unidade *pValor, qsizetype pTamanho, quint32 pHash)
 {
     if (m_indice.empty())
         return nullptr;
@@ -168,9 +203,17 @@ TListaValor::Item *TListaValor::localiza(QStringView pValor, quint32 pHash)
         const Slot &s = m_indice[i];
         if (s.item == 0)
             return nullptr;
-        if (s.hash == pHash && texto(m_itens[s.item - 1]) == pValor)
-            return &m_itens[s.item - 1];
+        if (s.hash != pHash)
+            continue;
+        Item &item = m_itens[s.item - 1];
+        if (item.tamanho == pTamanho && mesmasUnidades(m_textos.data() + item.inicio, pValor, pTamanho))
+            return &item;
     }
+}
+
+TListaValor::Item *TListaValor::localiza(QStringView pValor, quint32 pHash)
+{
+    return localiza(pValor.utf16(), pValor.size(), pHash);
 }
 
 void TListaValor::add(const QString &pValor)
@@ -214,11 +257,29 @@ bool TListaValor::consultar(const QString &pValor)
         // One more use of a value the list has.
         return m_lista.somaSePresente(pValor, 1);
     }
-    Item *item = localiza(pValor, hashValor(pValor));
-    if (!item)
+    return usa(localiza(pValor, hashValor(pValor)));
+}
+
+bool TListaValor::consultarValorDe(const TrtCampo &pCampo)
+{
+    if (m_lista.Memoria() && pCampo.TemBytesDoValor()) {
+        // Bytes other than 80..9F (hex) are their own characters: looked up from them.
+        const QByteArrayView b = pCampo.BytesDoValor();
+        if (!temBytesAltosDeControle(b.data(), b.size())) {
+            const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+            const quint64 h = hashTextoLatin1(p, static_cast<size_t>(b.size()));
+            return usa(localiza(p, b.size(), static_cast<quint32>(h ^ (h >> 32))));
+        }
+    }
+    return consultar(pCampo.Valor());
+}
+
+bool TListaValor::usa(Item *pItem)
+{
+    if (!pItem)
         return false;
-    if (item->usos != std::numeric_limits<quint32>::max())
-        ++item->usos;
+    if (pItem->usos != std::numeric_limits<quint32>::max())
+        ++pItem->usos;
     return true;
 }
 
@@ -674,6 +735,16 @@ bool TrtCampo::BytesDoValorAscii() const
     for (qsizetype i = 0; i < m_tamBytes; ++i)
         ou |= static_cast<unsigned char>(m_bytes[i]);
     return ou < 0x80;
+}
+
+bool TrtCampo::ValorEmBranco() const
+{
+    if (!m_temBytes)
+        return QStringView(Valor()).trimmed().isEmpty();
+    for (qsizetype i = 0; i < m_tamBytes; ++i)
+        if (!byteWin1252EmBranco(static_cast<unsigned char>(m_bytes[i])))
+            return false;
+    return true;
 }
 
 void TrtCampo::limpaValores()

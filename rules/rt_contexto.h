@@ -61,6 +61,9 @@ public:
     void add(const QString &pValor);
     //! True when the value is in the list; its count then grows by 1.
     bool consultar(const QString &pValor);
+    //! consultar(pCampo.Valor()), read from the bytes of a value read from a file when they are
+    //! their own characters (the text is not decoded for it).
+    bool consultarValorDe(const TrtCampo &pCampo);
     //! True when some value was never used; the first one met becomes ocorrenciaSemUtilizacao.
     bool existeOcorrenciaSemUtilizacao();
     //! Empties the list and UltimoValorInserido.
@@ -92,6 +95,10 @@ private:
     std::vector<Slot> m_indice;
     //! The item of a value in memory, or nullptr.
     Item *localiza(QStringView pValor, quint32 pHash);
+    //! The same of the pTamanho units at pValor: a text's, or the Latin-1 bytes of one.
+    template <typename Unidade> Item *localiza(const Unidade *pValor, qsizetype pTamanho, quint32 pHash);
+    //! One more use of the item, when there is one; whether there is.
+    static bool usa(Item *pItem);
     QStringView texto(const Item &pItem) const
     {
         return QStringView(m_textos.data() + pItem.inicio, static_cast<qsizetype>(pItem.tamanho));
@@ -145,6 +152,9 @@ public:
     }
     //! TemBytesDoValor and every byte is below 80 (hex), so the text is those bytes one by one.
     bool BytesDoValorAscii() const;
+    //! QStringView(Valor()).trimmed().isEmpty(), told from the bytes of a value read from a file
+    //! without decoding them.
+    bool ValorEmBranco() const;
     //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
     //! read the same field many times).
     long double NumeroDoValor() const
@@ -595,6 +605,13 @@ private:
     TrtBlocos m_blocos;
     TrtListaValoresAgrupador m_listaValoresAgrupador;
 };
+
+//! The character of Windows-1252 byte b is one of the blanks QStringView::trimmed takes from the
+//! ends of a text: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
+inline bool byteWin1252EmBranco(unsigned char b)
+{
+    return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0;
+}
 
 //! The text of a key field: an 'N' field's number in its size (or decimals), zero-padded;
 //! IND_AP and other types as they stand.

@@ -826,9 +826,11 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     // The text as it is before the checks and rules run, taken only when something below reads
     // it: a field read from a file and read by nothing else stays undecoded, and a running sum
-    // alone reads the number, which the field gives from its bytes.
-    const bool leValor = (!rt->IsNull() && (rt->ListaValor() || rt->TabelaVirtual())) || rt->CampoChecarLista();
+    // alone reads the number, which the field gives from its bytes. The check against another
+    // field's list asks only whether the value is blank, told from the bytes too.
+    const bool leValor = !rt->IsNull() && (rt->ListaValor() || rt->TabelaVirtual());
     const QString valor = leValor ? rt->Valor() : QString();
+    const bool checaLista = rt->CampoChecarLista() && (f->Verificar_vazioChecarLista || !rt->ValorEmBranco());
     if (!rt->IsNull()) {
         if (temDigitoVerificado(rt->TipoDigito()) && !dados.ExecutandoCalculosAutomaticos &&
             !verificaDigito(pCampo, rt))
@@ -870,8 +872,7 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
         executarRegras(m_regAtu, pCampo, f->Condicao());
     if (f->Agrupadores())
         processaAgrupadores(pCampo, valor);
-    if (!dados.ExecutandoCalculosAutomaticos && !dados.ExecutandoLeituraCapsula && rt->CampoChecarLista() &&
-        (f->Verificar_vazioChecarLista || !QStringView(valor).trimmed().isEmpty()))
+    if (!dados.ExecutandoCalculosAutomaticos && !dados.ExecutandoLeituraCapsula && checaLista)
         checarListaCampo(pCampo, rt);
 }
 
@@ -956,7 +957,7 @@ void TValidadorZET::checarListaCampo(TCampoZET *pCampo, TrtCampo *pRt)
     const TCampoZET *outro = pRt->CampoChecarLista();
     bool ok = false;
     if (outro->Funcao() && outro->RefCampoRunTime && outro->RefCampoRunTime->ListaValor())
-        ok = outro->RefCampoRunTime->ListaValor()->consultar(pRt->Valor()) == f->Resultado_erroChecarLista;
+        ok = outro->RefCampoRunTime->ListaValor()->consultarValorDe(*pRt) == f->Resultado_erroChecarLista;
     if (!ok)
         erroValidacao(f->MensagemChecarLista, QString(), pCampo, m_regAtu, m_linhaAtual, offsetAtual());
 }
@@ -1183,10 +1184,6 @@ bool TValidadorZET::chaveDuplicada()
 
 namespace {
 
-// The blanks QStringView::trimmed takes from the ends of a text, among the characters of the
-// Windows-1252 bytes: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
-bool byteBranco(unsigned char b) { return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0; }
-
 // The upper case of each unit written at d, as maiusculasEm gives it for the units below 80 (hex)
 // and from C0 to FE but DF; false at any other unit, which maiusculasEm leaves to Qt. A byte is
 // its own character but from 80 to 9F, where it decodes to one of those others and the byte
@@ -1285,10 +1282,14 @@ bool escreveChaveDosCampos(const QList<TCampoZET *> &campos, Destino *&d, Destin
             const QByteArrayView b = rc->BytesDoValor();
             const auto *p = reinterpret_cast<const unsigned char *>(b.data());
             qsizetype ini = 0, fim = b.size();
-            while (ini < fim && byteBranco(p[ini]))
-                ++ini;
-            while (fim > ini && byteBranco(p[fim - 1]))
-                --fim;
+            // Most parts start and end with a byte above the blank and below 80 (hex), never blank.
+            const auto naoBranco = [](unsigned char c) { return static_cast<unsigned char>(c - 0x21) < 0x5F; };
+            if (fim == 0 || !naoBranco(p[0]) || !naoBranco(p[fim - 1])) {
+                while (ini < fim && byteWin1252EmBranco(p[ini]))
+                    ++ini;
+                while (fim > ini && byteWin1252EmBranco(p[fim - 1]))
+                    --fim;
+            }
             cabe(fim - ini);
             if (d != inicio)
                 *d++ = separador;

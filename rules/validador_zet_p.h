@@ -52,6 +52,13 @@ struct VerificacaoCampo
     bool doProprioValor = false;
     //! The numeric format lets through a number without a comma (besides "0", always let through).
     bool inteiroValido = true;
+    FormaData formaData = FormaData::Outra;
+    //! The last value of 1 to 8 bytes read from a file that passed every check of a field whose
+    //! checks read its own value alone (doProprioValor), as textoAprovado below of a text: its
+    //! bytes as palavraCurta and their count (0 for none). Next to what every field reads on every
+    //! line: most fields pass by it.
+    mutable quint64 palavraAprovada = 0;
+    mutable qsizetype tamanhoAprovado = 0;
     //! The decimals, after the comma, of the numbers the numeric format lets through: none when
     //! the field has no decimals.
     qsizetype casasMinimas = 0;
@@ -61,7 +68,6 @@ struct VerificacaoCampo
     //! count; any size when the field has none.
     qsizetype tamanhoMinimo = 0;
     qsizetype tamanhoMaximo = 0;
-    FormaData formaData = FormaData::Outra;
     //! The items of the list of valid values: the texts between two bars in a row.
     std::vector<QString> itensValorPadrao;
     //! The Windows-1252 bytes of those items Windows-1252 can write, in the same order.
@@ -78,11 +84,6 @@ struct VerificacaoCampo
     //! through, kept only when its storage was already shared or static: a value still holding
     //! that very storage is that text, and passes them again (the record's id on every line).
     mutable QString textoAprovado;
-    //! The same of the last value of 1 to 8 bytes read from a file that passed every check of a
-    //! field whose checks read its own value alone (doProprioValor): its bytes as palavraCurta and
-    //! their count (0 for none).
-    mutable quint64 palavraAprovada = 0;
-    mutable qsizetype tamanhoAprovado = 0;
 };
 
 //! "|" + pValor + "|" occurs in the list the check was prepared from.

@@ -892,6 +892,136 @@ TEST_F(RtContexto, ValueListInMemoryAnswersAsTheFileTableAndAPlainModel)
     }
 }
 
+// A field's value looked up in a value list from the bytes it was read from answers as the lookup
+// of its text, and counts the same uses: in memory and in files, for values read from a file (left
+// in the block or copied), of bytes that decode to other characters (80..9F), blanks, empty ones,
+// values differing from a listed one in one byte or in length, and texts the program gave.
+TEST_F(RtContexto, ValueLookedUpFromTheFieldsBytesAsFromItsText)
+{
+    for (const bool emMemoria : {true, false}) {
+        SCOPED_TRACE(emMemoria ? "em memória" : "em arquivo");
+        ctx.ValidacaoEmMemoria = emMemoria;
+        ctx.limpaValoresUltimaValidacao();
+        TListaValor &porCampo = *rt("0150", "COD_PART").ListaValor();
+        TListaValor porTexto(nullptr, s("por_texto"));
+        ASSERT_EQ(porCampo.Lista().Memoria(), emMemoria);
+        TrtCampo &f = rt("0000", "NOME");
+        std::mt19937 gerador(11);
+        const QByteArray alfabeto("A0 \t\xa0\x80\x9f\xe7\xff|", 10);
+        std::uniform_int_distribution<int> tamanho(0, 19), letra(0, int(alfabeto.size()) - 1), byte(0, 255);
+        const auto valor = [&] {
+            QByteArray b;
+            for (int k = tamanho(gerador); k > 0; --k)
+                b += gerador() % 4 ? alfabeto.at(letra(gerador)) : static_cast<char>(byte(gerador));
+            return b;
+        };
+        std::vector<QByteArray> listados;
+        for (int i = 0; i < 400; ++i) {
+            listados.push_back(valor());
+            porCampo.add(text::fromWin1252(listados.back()));
+            porTexto.add(text::fromWin1252(listados.back()));
+        }
+        for (int i = 0; i < 6000; ++i) {
+            QByteArray b = valor();
+            if (i % 3 == 0) {
+                // A listed value, as it is or one byte or one length off.
+                b = listados[gerador() % listados.size()];
+                if (i % 9 == 3 && !b.isEmpty())
+                    b[int(gerador() % b.size())] = static_cast<char>(byte(gerador));
+                else if (i % 9 == 6)
+                    b.chop(b.isEmpty() ? 0 : 1);
+            }
+            const QByteArray linha = '|' + b + '|';
+            const QString texto = text::fromWin1252(b);
+            switch (i % 3) {
+            case 0:
+                f.setFieldBufferView(linha.constData() + 1, b.size());
+                break;
+            case 1:
+                f.setFieldBufferValue(b.constData(), b.size());
+                break;
+            default:
+                f.setValor(texto);
+            }
+            SCOPED_TRACE(b.toHex().toStdString());
+            ASSERT_EQ(porCampo.consultarValorDe(f), porTexto.consultar(texto));
+            f.guardaBytes();
+        }
+        // The same uses counted: the same values never used, in the same order.
+        std::vector<std::pair<QString, long double>> doCampo, doTexto;
+        porCampo.Lista().processaElementoN(
+            [&](const QString &c, long double n, bool &) { doCampo.emplace_back(c, n); });
+        porTexto.Lista().processaElementoN(
+            [&](const QString &c, long double n, bool &) { doTexto.emplace_back(c, n); });
+        if (!emMemoria) {
+            std::sort(doCampo.begin(), doCampo.end());
+            std::sort(doTexto.begin(), doTexto.end());
+        }
+        EXPECT_EQ(doCampo, doTexto);
+        EXPECT_GT(std::count_if(doTexto.begin(), doTexto.end(), [](const auto &v) { return v.second > 0; }), 50);
+    }
+}
+
+TEST_F(RtContexto, ValueWithTheSameHashAsAListedOneIsToldApartFromItsBytes)
+{
+    // Values of one length that share their first eight bytes and their hash in the list: a value
+    // is found only when every byte equals, the last ones too.
+    std::unordered_map<quint32, QByteArray> porHash;
+    std::vector<std::pair<QByteArray, QByteArray>> pares;
+    std::mt19937 gerador(17);
+    for (int i = 0; i < 300000 && pares.size() < 3; ++i) {
+        QByteArray b("ABCDEFGH");
+        for (int k = 0; k < 4; ++k)
+            b += static_cast<char>(0x20 + gerador() % 0x60);
+        const quint64 h = hashTexto(QString::fromLatin1(b));
+        const auto [it, novo] = porHash.emplace(static_cast<quint32>(h ^ (h >> 32)), b);
+        if (!novo && it->second != b)
+            pares.emplace_back(it->second, b);
+    }
+    ASSERT_FALSE(pares.empty());
+    TListaValor lista(nullptr, s("colisoes"));
+    ASSERT_TRUE(lista.Lista().Memoria());
+    TrtCampo &f = rt("0000", "NOME");
+    for (const auto &[listado, outro] : pares) {
+        SCOPED_TRACE(listado.toStdString() + " / " + outro.toStdString());
+        lista.add(QString::fromLatin1(listado));
+        f.setFieldBufferValue(outro.constData(), outro.size());
+        EXPECT_FALSE(lista.consultarValorDe(f));
+        EXPECT_FALSE(lista.consultar(QString::fromLatin1(outro)));
+        f.setFieldBufferValue(listado.constData(), listado.size());
+        EXPECT_TRUE(lista.consultarValorDe(f));
+    }
+}
+
+TEST_F(RtContexto, BlankValueToldFromTheBytesAsFromTheText)
+{
+    // Every byte alone and with a blank or a letter around it, and random runs of blanks and bytes
+    // that decode to other characters: blank exactly when the text trimmed is empty.
+    TrtCampo &f = rt("0000", "NOME");
+    std::vector<QByteArray> valores = {QByteArray()};
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        for (const char *volta : {"", " ", "\t", "\xa0", "x"})
+            valores.push_back(QByteArray(volta) + c + volta);
+    }
+    std::mt19937 gerador(5);
+    const QByteArray brancos(" \t\n\v\f\r\xa0\x85\x81\x1c", 10);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray b;
+        for (int k = int(gerador() % 12); k > 0; --k)
+            b += brancos.at(int(gerador() % brancos.size()));
+        valores.push_back(b);
+    }
+    for (const QByteArray &b : valores) {
+        SCOPED_TRACE(b.toHex().toStdString());
+        const bool esperado = QStringView(text::fromWin1252(b)).trimmed().isEmpty();
+        f.setFieldBufferValue(b.constData(), b.size());
+        ASSERT_EQ(f.ValorEmBranco(), esperado);
+        f.setValor(text::fromWin1252(b));
+        ASSERT_EQ(f.ValorEmBranco(), esperado);
+    }
+}
+
 TEST_F(RtContexto, FieldFunctionsAndAllowedValues)
 {
     EXPECT_EQ(rt("C100", "COD_PART").CampoChecarLista(), campo(ctx, "0150", "COD_PART"));
