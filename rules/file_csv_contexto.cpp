@@ -101,10 +101,7 @@ void TFileTextCSVContextoEx::registroLido(const char *pBegin, qsizetype pLen)
     // found.
     atribuiTexto(fFields[1], r->Id());
     fCamposLinha = nullptr;
-    protegido([this, r] {
-        fValidador->registroIdentificado(r);
-        fCamposLinha = fValidador->camposRunTimeAtuais();
-    });
+    protegido([this, r] { fCamposLinha = fValidador->registroIdentificado(r); });
 }
 
 void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)

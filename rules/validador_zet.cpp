@@ -607,6 +607,8 @@ void TValidadorZET::mensagem(const QString &pMensagem)
 
 bool TValidadorZET::tipoValidacaoDefinido() const { return !m_contexto->DadosAplicacao().TipoValidacao.isNull(); }
 
+QString TValidadorZET::idAnterior() const { return m_regAntZET ? m_regAntZET->Id() : textoNull(); }
+
 qint64 TValidadorZET::linhaAtual() const { return m_linhaAtual; }
 
 qint64 TValidadorZET::offsetAtual() const { return m_arqCSV ? static_cast<qint64>(m_arqCSV->Offset()) : 0; }
@@ -616,12 +618,15 @@ TrtCampo *TValidadorZET::campoRunTimeAtual(int pPosicao) const
     return m_regAtu ? m_indice->campo(m_regAtu, pPosicao) : nullptr;
 }
 
+const std::vector<TrtCampo *> *TValidadorZET::camposRunTime(const TRegistroZET *pRegistro) const
+{
+    const int ordem = pRegistro->Ordem();
+    return ordem >= 0 && ordem < m_indice->n ? &m_indice->campos[ordem] : nullptr;
+}
+
 const std::vector<TrtCampo *> *TValidadorZET::camposRunTimeAtuais() const
 {
-    if (!m_regAtu)
-        return nullptr;
-    const int ordem = m_regAtu->Ordem();
-    return ordem >= 0 && ordem < m_indice->n ? &m_indice->campos[ordem] : nullptr;
+    return m_regAtu ? camposRunTime(m_regAtu) : nullptr;
 }
 
 const std::vector<TCampoZET *> &TValidadorZET::camposDoRegistro(const TRegistroZET *pRegistro) const
@@ -844,7 +849,6 @@ void TValidadorZET::validarLinhas()
     if (ctx.MaxQtdErr <= 0 || ctx.MaxQtdErr > kMaxQtdErrPadrao)
         ctx.MaxQtdErr = kMaxQtdErrPadrao;
 
-    m_regAnt = textoNull();
     m_regAntZET = nullptr;
     m_regForaDeOrdem = nullptr;
     m_regAtu = nullptr;
@@ -973,7 +977,6 @@ bool TValidadorZET::processaLinha()
     }
     eventoLeuRegistro();
     if (m_regAntZET != r) {
-        m_regAnt = r->Id();
         m_regAntZET = r;
         // What getByIdRegistro(r->Id(), true) marks, found when the run started.
         if (const int k = m_indice->indiceDoId(r); k >= 0)
@@ -1028,7 +1031,7 @@ void TValidadorZET::verificacoesFimArquivo()
             const TRegistroZET *ultimo = ctx.Registros().getUltRegLido();
             erroValidacao(QStringLiteral("E- Esta linha está fora da ordem estabelecida pelo leiaute ou o documento não "
                                          "requer este tipo de informação. (anterior) Linha ") +
-                              m_regAnt + QStringLiteral(" - ") + (ultimo ? ultimo->Descricao.trimmed() : QString()),
+                              idAnterior() + QStringLiteral(" - ") + (ultimo ? ultimo->Descricao.trimmed() : QString()),
                           QString(), nullptr, m_regAtu, linha, offset);
         }
         TCamposZET &campos = ctx.Campos();
@@ -1090,7 +1093,7 @@ void TValidadorZET::registroIdentificado(const QString &pIdRegistro)
     registroEncontrado(r);
 }
 
-void TValidadorZET::registroIdentificado(TRegistroZET *pRegistro)
+const std::vector<TrtCampo *> *TValidadorZET::registroIdentificado(TRegistroZET *pRegistro)
 {
     m_idNaLinha = true;
     m_algumRegistro = true;
@@ -1100,15 +1103,14 @@ void TValidadorZET::registroIdentificado(TRegistroZET *pRegistro)
         pRegistro = m_regAtu;
     m_regAtu = pRegistro;
     registroEncontrado(pRegistro);
+    return camposRunTime(m_regAtu);
 }
 
 void TValidadorZET::registroEncontrado(TRegistroZET *r)
 {
-    const qint64 linha = m_linhaAtual;
-    const qint64 offset = offsetAtual();
     if (TrtCampo *lin = m_indice->campo(r, 1))
         lin->setValor(r->Id());
-    if (m_regForaDeOrdem && m_regForaDeOrdem != r) {
+    if (m_regForaDeOrdem && m_regForaDeOrdem != r) [[unlikely]] {
         // Lines refused by the order check opened no group, so no break clears what they counted
         // and read; left behind, the next proper group of that type would find false duplicates.
         if (!m_indice->naPilha[m_regForaDeOrdem->Ordem()])
@@ -1116,11 +1118,11 @@ void TValidadorZET::registroEncontrado(TRegistroZET *r)
         m_regForaDeOrdem = nullptr;
     }
     TrtRegistro *rt = r->RefRegistroRunTime;
-    if (r->Ocorrencia() == QLatin1Char('1') && rt->QtdRegDoc() > 0)
+    if (r->Ocorrencia() == QLatin1Char('1') && rt->QtdRegDoc() > 0) [[unlikely]]
         erroValidacao(QStringLiteral("F- A quantidade de registros desta linha não confere com o estabelecido no "
                                      "leiaute. Linha: ") +
                           r->Id() + QStringLiteral(" - ") + r->Descricao,
-                      QString(), nullptr, r, linha, offset);
+                      QString(), nullptr, r, m_linhaAtual, offsetAtual());
     if (tipoValidacaoDefinido()) {
         rt->addRegLidos(1);
         if (r != m_regAntZET)
@@ -1164,7 +1166,7 @@ void TValidadorZET::verificarOrdemRegistro()
     const QString anterior = m_regAntZET ? m_regAntZET->Descricao.trimmed() : QStringLiteral("início do arquivo");
     erroValidacao(QStringLiteral("E- Esta linha está fora da ordem estabelecida pelo leiaute ou o documento não requer "
                                  "este tipo de informação. (anterior) Linha ") +
-                      m_regAnt + QStringLiteral(" - ") + anterior + QStringLiteral(" ") +
+                      idAnterior() + QStringLiteral(" - ") + anterior + QStringLiteral(" ") +
                       QStringLiteral("(atual) Linha ") + atual->Id() + QStringLiteral(" - ") + atual->Descricao,
                   QString(), nullptr, atual, m_linhaAtual, offsetAtual());
 }

@@ -166,8 +166,8 @@ public:
     //! The record id (field 1) of the line being split is known.
     void registroIdentificado(const QString &pIdRegistro);
     //! As above for an id the reader found itself: pRegistro is what the layout's search gives
-    //! for the id's text.
-    void registroIdentificado(TRegistroZET *pRegistro);
+    //! for the id's text. Gives camposRunTimeAtuais().
+    const std::vector<TrtCampo *> *registroIdentificado(TRegistroZET *pRegistro);
     //! The record type of the line being split; nullptr when its id is not in the layout.
     TRegistroZET *RegistroAtual() const { return m_regAtu; }
     //! The run-time field at position pPosicao (1-based) of the current record type, or nullptr.
@@ -216,22 +216,24 @@ private:
     void fecharRegistro(TRegistroZET *pRegistro);
     //! The break of the group of the record's last line: its break rules and the totals tied to it.
     void fecharOcorrencia(TRegistroZET *pRegistro);
-    void empilha(TRegistroZET *pRegistro);
+    inline void empilha(TRegistroZET *pRegistro);
     void mensagem(const QString &pMensagem);
     void preparaIndices();
     void preparaAgrupadoresLidos();
     //! m_planosAgrupadores from m_agrupadoresNaoLidos.
     void preparaPlanosAgrupadores();
-    bool ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const;
+    inline bool ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const;
     bool podeFecharArquivo(const TRegistroZET *pRegistro) const;
     qint64 linhaAtual() const;
     qint64 offsetAtual() const;
-    bool tipoValidacaoDefinido() const;
+    inline bool tipoValidacaoDefinido() const;
     //! The critique of a byte no record file may carry, in the field at pPosicao of the line.
     //! The one critique of a file written in UTF-8; ends the run.
     [[noreturn]] void erroTextoUtf8();
     void erroByteProibido(int pByte, int pPosicao, TRegistroZET *pRegistro, qint64 pLinha, qint64 pOffset);
     const std::vector<TCampoZET *> &camposDoRegistro(const TRegistroZET *pRegistro) const;
+    //! The run-time fields of pRegistro by position, or nullptr when it is not of the run's layout.
+    inline const std::vector<TrtCampo *> *camposRunTime(const TRegistroZET *pRegistro) const;
 
     // field and rule checks
     void validarCampos();
@@ -294,7 +296,8 @@ private:
     std::vector<unsigned char> m_chaveLatin1; // the same key as Latin-1 bytes, when they hold it
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;
-    QString m_regAnt = QStringLiteral("null");
+    //! The id of m_regAntZET, "null" before the first record, for the critiques.
+    QString idAnterior() const;
     TRegistroZET *m_regAntZET = nullptr;
     //! A record type whose lines were refused by the order check and so opened no group.
     TRegistroZET *m_regForaDeOrdem = nullptr;

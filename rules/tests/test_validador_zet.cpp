@@ -1844,6 +1844,81 @@ TEST_F(ValidadorTeste, OcorrenciaUnicaRepetidaEForaDeOrdem)
     EXPECT_EQ(ordem[0].registro, s("C001"));
 }
 
+// The order critiques name the record before (the last known one, "null" at the start of the file)
+// and the one of the line, wherever the record type changes or does not.
+TEST_F(ValidadorTeste, CriticasDeOrdemNomeiamORegistroAnteriorEODaLinha)
+{
+    struct Esperada
+    {
+        qint64 linha;
+        const char *anterior; // nullptr: the start of the file
+        const char *atual;    // nullptr: the end of the file
+    };
+    struct Caso
+    {
+        const char *nome;
+        QStringList linhas;
+        std::vector<Esperada> ordem;
+        int repetidos; // "F- A quantidade de registros" critiques
+    };
+    const QString blocoC = s("|C001|0|");
+    const QString desconhecido = s("|X999|1|");
+    // In the test layout the participants' record may not follow the opening directly.
+    const std::vector<Caso> casos = {
+        {"tipo fora de ordem depois da abertura",
+         {abertura(), participante("P1"), participante("P2")},
+         {{2, "0000", "0150"}, {3, "0150", nullptr}},
+         0},
+        {"primeira linha fora da abertura",
+         {participante("P1"), participante("P2")},
+         {{1, nullptr, "0150"}, {2, "0150", nullptr}},
+         0},
+        {"abertura repetida",
+         {abertura(), participante("P1"), abertura(), participante("P2")},
+         {{2, "0000", "0150"}, {3, "0150", "0000"}, {4, "0000", "0150"}, {4, "0150", nullptr}},
+         1},
+        {"tipo depois do fim do seu bloco",
+         {abertura(), participante("P1"), blocoC, participante("P2")},
+         {{2, "0000", "0150"}, {3, "0150", "C001"}, {4, "C001", "0150"}, {4, "0150", nullptr}},
+         0},
+        {"tipo recusado repetido e depois o seguinte",
+         {abertura(), participante("P1"), blocoC, participante("P2"), participante("P3"), blocoC},
+         {{2, "0000", "0150"}, {3, "0150", "C001"}, {4, "C001", "0150"}, {6, "0150", "C001"}, {6, "C001", nullptr}},
+         0},
+        {"id desconhecido não muda o anterior",
+         {abertura(), desconhecido, participante("P1"), desconhecido, participante("P2")},
+         {{3, "0000", "0150"}, {5, "0150", nullptr}},
+         0},
+        {"id desconhecido antes de um fora de ordem",
+         {abertura(), participante("P1"), desconhecido, abertura()},
+         {{2, "0000", "0150"}, {4, "0150", "0000"}, {4, "0000", nullptr}},
+         1},
+        {"um só tipo de registro", {abertura(), abertura(), abertura()}, {{3, "0000", nullptr}}, 2},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        v.setLimpaCriticasCadaValidacao(true);
+        valida(c.linhas);
+        std::vector<Critica> esperadas;
+        for (const Esperada &e : c.ordem) {
+            const TRegistroZET *ant = e.anterior ? registro(e.anterior) : nullptr;
+            const TRegistroZET *atu = e.atual ? registro(e.atual) : nullptr;
+            ASSERT_TRUE(!e.anterior || ant);
+            ASSERT_TRUE(!e.atual || atu);
+            QString msg = s("E- Esta linha está fora da ordem estabelecida pelo leiaute ou o documento não requer "
+                            "este tipo de informação. (anterior) Linha ") +
+                          (ant ? ant->Id() : s("null")) + s(" - ") +
+                          (ant ? ant->Descricao.trimmed() : s("início do arquivo"));
+            if (atu)
+                msg += s(" (atual) Linha ") + atu->Id() + s(" - ") + atu->Descricao;
+            esperadas.push_back({e.linha, atu ? atu->Id() : ant->Id(), QString(), msg});
+        }
+        esperaAsMesmasCriticas(esperadas, criticasCom(s("E- Esta linha está fora da ordem")));
+        EXPECT_EQ(criticasCom(s("F- A quantidade de registros")).size(), static_cast<size_t>(c.repetidos))
+            << todas().toStdString();
+    }
+}
+
 TEST_F(ValidadorTeste, QuebraDoGrupoExecutaAsRegrasDoRegistroFechado)
 {
     ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
