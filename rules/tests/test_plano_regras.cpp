@@ -400,11 +400,17 @@ private:
             k = 0;
         auto sub = [&] { return QLatin1Char('(') + logico(d - 1, pFatores) + QLatin1Char(')'); };
         switch (k) {
-        case 0:
-        case 1: return valor(1) + um(kRelacoes) + valor(1);
+        case 0: return valor(1) + um(kRelacoes) + valor(1);
         case 2: return valor(1) + (sorteio(2) ? QStringLiteral(" IN ") : QStringLiteral(" NOT IN ")) + um(kListas);
         case 3: return QStringLiteral("ISNULL(") + valor(1) + QLatin1Char(')');
-        case 4: return sorteio(4) == 0 ? QStringLiteral("\"T\"") : valor(1) + um(kRelacoes) + valor(1);
+        case 1:
+        case 4:
+            // Operands of one type, which the plans decide themselves.
+            switch (sorteio(4)) {
+            case 0: return QStringLiteral("\"T\"");
+            case 1: return texto(1) + (sorteio(2) ? QStringLiteral(" = ") : QStringLiteral(" # ")) + texto(1);
+            default: return numero(1) + um(kRelacoes) + numero(1);
+            }
         case 5: return QStringLiteral("FACTOR.") + pFatores[sorteio(pFatores.size())];
         case 6: return QStringLiteral("NOT ") + sub();
         case 7: return sub() + QStringLiteral(" AND ") + sub();
@@ -434,6 +440,34 @@ private:
         const QString t = novoValor(d);
         m_valores << t;
         return t;
+    }
+
+    QString numero(int d)
+    {
+        static const char *const kNumeros[] = {"0000.COD_MUN", "C100.VL_DOC", "C100.VL_DESC", "C100.NUM_DOC",
+                                               "0", "1", "1.5", "10"};
+        auto sub = [&] { return QLatin1Char('(') + numero(d - 1) + QLatin1Char(')'); };
+        switch (d <= 0 ? 0 : sorteio(5)) {
+        case 0:
+        case 1: return um(kNumeros);
+        case 2: return sub() + QStringLiteral(" + ") + sub();
+        case 3: return sub() + (sorteio(2) ? QStringLiteral(" - ") : QStringLiteral(" * ")) + sub();
+        default: return QStringLiteral("%(") + sub() + QLatin1Char(',') + sub() + QLatin1Char(')');
+        }
+    }
+
+    QString texto(int d)
+    {
+        static const char *const kTextos[] = {"0000.NOME", "0000.UF", "C100.SER", "\"ABC\"", "\"abc\"", "\"\"", "\"SP\""};
+        auto sub = [&] { return QLatin1Char('(') + texto(d - 1) + QLatin1Char(')'); };
+        switch (d <= 0 ? 0 : sorteio(4)) {
+        case 0:
+        case 1: return um(kTextos);
+        case 2:
+            return QStringLiteral("SUBSTR(") + sub() + QLatin1Char(',') + QString::number(1 + sorteio(2)) +
+                   QLatin1Char(',') + QString::number(1 + sorteio(2)) + QLatin1Char(')');
+        default: return QStringLiteral("TRIM(") + sub() + QLatin1Char(')');
+        }
     }
 
     QString novoValor(int d)
