@@ -448,18 +448,37 @@ bool TPlanosRegras::semEfeito(std::int32_t pPasso) const
     }
 }
 
+bool TPlanosRegras::leNumeroDeCampo(std::int32_t pPasso) const
+{
+    const Passo &p = m_passos[static_cast<size_t>(pPasso)];
+    switch (p.op) {
+    case Op::campo: return p.campo->Tipo != QLatin1Char('C');
+    case Op::soma:
+    case Op::subtracao:
+    case Op::produto: return leNumeroDeCampo(p.a) || leNumeroDeCampo(p.b);
+    case Op::parte:
+    case Op::apara: return leNumeroDeCampo(p.a);
+    default: return false;
+    }
+}
+
 std::uint8_t TPlanosRegras::emiteOperandos(std::int32_t pA, std::int32_t pB, std::uint8_t pExigeA)
 {
-    // A field or a constant is read by the step itself. The left one is read before the right one
-    // is computed when that computation caches or may raise, as the left one stops the step when
-    // it is none (or not the number it must be); after one that does neither, in its place.
+    // A field or a constant is read by the step itself: after the right operand is computed, in
+    // its place, when that computation caches nothing and raises nothing the nodes would not
+    // raise first. The nodes compute the left one first: a right one that may raise (it reads a
+    // field whose text may be no number) comes after a left field that may raise too, and after
+    // the look at a left one that the node makes before computing the right one (the base of a
+    // percentage must be a number).
     const bool bSemEfeito = pB < 0 || semEfeito(pB);
     const Op opA = m_passos[static_cast<size_t>(pA)].op;
+    const bool bDepois = bSemEfeito && (pB < 0 || !leNumeroDeCampo(pB) ||
+                                        (!leNumeroDeCampo(pA) && !(pExigeA & kExigeNumeroN)));
     std::uint8_t flags = 0;
-    if (opA == Op::campo && bSemEfeito)
+    if (opA == Op::campo && bDepois)
         flags |= kCampoA;
-    else if (opA != Op::constante || (!bSemEfeito && pExigeA))
-        emiteValor(pA, bSemEfeito ? 0 : pExigeA);
+    else if (opA != Op::constante || (!bDepois && pExigeA))
+        emiteValor(pA, bDepois ? 0 : pExigeA);
     if (pB >= 0) {
         const Op opB = m_passos[static_cast<size_t>(pB)].op;
         if (opB == Op::campo)
@@ -512,9 +531,10 @@ bool TPlanosRegras::emiteLogico(std::int32_t pPasso, int pGuardados)
     case Op::naLista:
     case Op::ehNulo: {
         // The node's cached value is read before its operands are computed when computing them
-        // caches or may raise; operands that do neither are computed anyway (the leaf then reads
+        // caches or may raise; operands that cache nothing are computed anyway (the leaf then reads
         // its cached value, and one that stops the plan leaves to the nodes what they would
-        // answer the same).
+        // answer the same). Those raise only where a field's text is no number, and a leaf
+        // cached in this line has read its fields already.
         const bool operandosSimples = semEfeito(p.a) && (p.op != Op::relacao || semEfeito(p.b));
         const size_t testa = operandosSimples ? 0 : emite(Instr::testa, pPasso);
         const std::uint8_t f = emiteOperandos(p.a, p.op == Op::relacao ? p.b : -1, 0);

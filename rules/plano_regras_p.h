@@ -233,8 +233,11 @@ private:
     //! made by that instruction when it is a logical leaf, else by one of its own. Where it jumps is
     //! written later into the salto of the instruction returned.
     size_t emiteDesvio(bool pSeFalso);
-    //! The value step and those it reads neither cache a node's value nor raise.
+    //! The value step and those it reads cache no node's value, and raise only where they read
+    //! the number of a field (leNumeroDeCampo) whose text is no number.
     bool semEfeito(std::int32_t pPasso) const;
+    //! The value step or one it reads is a field of numbers or dates, read as a number.
+    bool leNumeroDeCampo(std::int32_t pPasso) const;
     //! The logical step or one it reads is a factor.
     bool temPassoFator(std::int32_t pPasso) const;
 

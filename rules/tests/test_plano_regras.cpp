@@ -9,6 +9,7 @@
 #include "rules/exp_fzs.h"
 #include "rules/rt_contexto.h"
 #include "rules/tests/contexto_avaliacao.h"
+#include "tools/compilador_regras/compilador_regras.h"
 #include "tools/testsupport/texto_teste.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -302,6 +304,320 @@ TEST_F(PlanoRegras, DesviosECachesIguaisAosDosNosEmQualquerOrdem)
     EXPECT_GT(comparados, 1000);
     // Every root was compiled into a plan (the nodes evaluated none of them from the start).
     EXPECT_EQ(l.planosCompilados(), static_cast<int>(k));
+}
+
+// A field whose text is no number raises where it is read. The nodes read the left operand before
+// the right one, and a percentage looks at its base before computing its percentage: an operand
+// computed in another order would raise another field's error, or a field's error where the
+// percentage raises its own.
+TEST_F(PlanoRegras, CampoQueNaoENumeroLevantaOndeOsNosLevantam)
+{
+    struct Caso
+    {
+        const char *expressao;
+        const char *codMun, *numDoc, *vlDoc;
+    };
+    const Caso casos[] = {
+        {"%(0000.UF, SUBSTR(0000.COD_MUN, 1, 1)) = 1", "abc", "1", "1"},
+        {"%(\"ABC\", SUBSTR(0000.COD_MUN, 1, 1)) = 1", "abc", "1", "1"},
+        {"%(0000.UF, 0000.COD_MUN + 1) > 0", "abc", "1", "1"},
+        {"C100.VL_DOC = C100.NUM_DOC + 1", "1", "xyz", "abc"},
+        {"C100.VL_DOC = SUBSTR(C100.NUM_DOC, 1, 2)", "1", "xyz", "abc"},
+        {"C100.VL_DOC + C100.NUM_DOC * 2 > 0", "1", "xyz", "abc"},
+        {"C100.VL_DOC - TRIM(C100.NUM_DOC) > 0", "1", "xyz", "abc"},
+        // A text field raises nothing: the other operand's error either way.
+        {"0000.NOME = SUBSTR(0000.COD_MUN, 1, 1)", "abc", "1", "1"},
+        {"0000.UF + C100.NUM_DOC > 0", "1", "xyz", "1"},
+    };
+    for (const Caso &c : casos) {
+        TExpFzs l(&ctx);
+        const int raiz = TCompiladorRegras(ctx).compila(s(c.expressao), l);
+        defineBytes(ctx, "0000", "UF", "SP");
+        defineBytes(ctx, "0000", "NOME", "ABC");
+        defineBytes(ctx, "0000", "COD_MUN", c.codMun);
+        defineBytes(ctx, "C100", "NUM_DOC", c.numDoc);
+        defineBytes(ctx, "C100", "VL_DOC", c.vlDoc);
+        QString erro[2];
+        for (int planos = 0; planos < 2; ++planos) {
+            TExpFzs::defineAvaliacaoPorPlanos(planos == 1);
+            l.ClearValues();
+            try {
+                l.execute(raiz, nullptr, nullptr);
+            } catch (const std::exception &e) {
+                erro[planos] = QString::fromUtf8(e.what());
+            }
+        }
+        EXPECT_FALSE(erro[0].isEmpty()) << c.expressao;
+        EXPECT_EQ(erro[1], erro[0]) << c.expressao;
+        // The root ran by its plan.
+        EXPECT_EQ(l.planosCompilados(), 1) << c.expressao;
+    }
+}
+
+// Rule texts drawn at random over the rule language: relations, IN, ISNULL, NOT, AND, OR, IIF,
+// CASE (with and without ELSE), TOLERANCE, PRECISION and the factors of two rules, over fields,
+// constants, sums, SUBSTR, TRIM, percentages and values the nodes compute themselves. A text
+// drawn once is drawn again now and then, so that the roots share their nodes as the rules of
+// one record do.
+class GeradorRegras
+{
+public:
+    explicit GeradorRegras(unsigned pSemente) : m_aleatorio(pSemente) {}
+
+    //! A logical expression; pFatores: the factors of the rule it may name (FACTOR.F1...).
+    QString logico(int pProfundidade, const QStringList &pFatores)
+    {
+        // One drawn before, when it names no factor but those (a factor never reads itself).
+        if (!m_logicos.isEmpty() && sorteio(10) < 3) {
+            const QString &t = m_logicos[sorteio(m_logicos.size())];
+            bool nomeia = true;
+            for (qsizetype i = t.indexOf(QLatin1String("FACTOR.")); i >= 0 && nomeia;
+                 i = t.indexOf(QLatin1String("FACTOR."), i + 1))
+                nomeia = pFatores.contains(t.mid(i + 7, 2));
+            if (nomeia)
+                return t;
+        }
+        const QString t = novoLogico(pProfundidade, pFatores);
+        m_logicos << t;
+        return t;
+    }
+
+private:
+    int sorteio(qsizetype n) { return static_cast<int>(std::uniform_int_distribution<qsizetype>(0, n - 1)(m_aleatorio)); }
+    template <size_t N>
+    QString um(const char *const (&pOpcoes)[N])
+    {
+        return QString::fromUtf8(pOpcoes[sorteio(N)]);
+    }
+
+    QString novoLogico(int d, const QStringList &pFatores)
+    {
+        static const char *const kRelacoes[] = {" = ", " # ", " < ", " > ", " <= ", " >= "};
+        static const char *const kListas[] = {"[ABC,abc,X]", "[1,2,10]", "[SP,,sp]", "[00,1]"};
+        static const char *const kMargens[] = {"0.5, 1", "0.01", "2, 0.25"};
+        int k = d <= 0 ? sorteio(6) : sorteio(13);
+        if (k == 5 && pFatores.isEmpty())
+            k = 0;
+        auto sub = [&] { return QLatin1Char('(') + logico(d - 1, pFatores) + QLatin1Char(')'); };
+        switch (k) {
+        case 0: return valor(1) + um(kRelacoes) + valor(1);
+        case 2: return valor(1) + (sorteio(2) ? QStringLiteral(" IN ") : QStringLiteral(" NOT IN ")) + um(kListas);
+        case 3: return QStringLiteral("ISNULL(") + valor(1) + QLatin1Char(')');
+        case 1:
+        case 4:
+            // Operands of one type, which the plans decide themselves.
+            switch (sorteio(4)) {
+            case 0: return QStringLiteral("\"T\"");
+            case 1: return texto(1) + (sorteio(2) ? QStringLiteral(" = ") : QStringLiteral(" # ")) + texto(1);
+            default: return numero(1) + um(kRelacoes) + numero(1);
+            }
+        case 5: return QStringLiteral("FACTOR.") + pFatores[sorteio(pFatores.size())];
+        case 6: return QStringLiteral("NOT ") + sub();
+        case 7: return sub() + QStringLiteral(" AND ") + sub();
+        case 8: return sub() + QStringLiteral(" OR ") + sub();
+        case 9: return QStringLiteral("IIF(") + sub() + QLatin1Char(',') + sub() + QLatin1Char(',') + sub() + QLatin1Char(')');
+        case 10: {
+            QString t = QStringLiteral("CASE(");
+            const int ramos = 1 + sorteio(3);
+            for (int r = 0; r < ramos; ++r)
+                t += (r ? QStringLiteral(", ") : QString()) + sub() + QLatin1Char(':') + sub();
+            if (sorteio(2))
+                t += QStringLiteral(", ") + sub();
+            return t + QLatin1Char(')');
+        }
+        case 11:
+            return sorteio(2) ? QStringLiteral("TOLERANCE(") + sub() + QStringLiteral(", ") + um(kMargens) + QLatin1Char(')')
+                              : QStringLiteral("PRECISION(") + sub() + QStringLiteral(", ") + QString::number(sorteio(4)) +
+                                    QLatin1Char(')');
+        default: return sub() + QStringLiteral(" AND ") + sub();
+        }
+    }
+
+    QString valor(int d)
+    {
+        if (!m_valores.isEmpty() && sorteio(10) < 3)
+            return m_valores[sorteio(m_valores.size())];
+        const QString t = novoValor(d);
+        m_valores << t;
+        return t;
+    }
+
+    QString numero(int d)
+    {
+        static const char *const kNumeros[] = {"0000.COD_MUN", "C100.VL_DOC", "C100.VL_DESC", "C100.NUM_DOC",
+                                               "0", "1", "1.5", "10"};
+        auto sub = [&] { return QLatin1Char('(') + numero(d - 1) + QLatin1Char(')'); };
+        switch (d <= 0 ? 0 : sorteio(5)) {
+        case 0:
+        case 1: return um(kNumeros);
+        case 2: return sub() + QStringLiteral(" + ") + sub();
+        case 3: return sub() + (sorteio(2) ? QStringLiteral(" - ") : QStringLiteral(" * ")) + sub();
+        default: return QStringLiteral("%(") + sub() + QLatin1Char(',') + sub() + QLatin1Char(')');
+        }
+    }
+
+    QString texto(int d)
+    {
+        static const char *const kTextos[] = {"0000.NOME", "0000.UF", "C100.SER", "\"ABC\"", "\"abc\"", "\"\"", "\"SP\""};
+        auto sub = [&] { return QLatin1Char('(') + texto(d - 1) + QLatin1Char(')'); };
+        switch (d <= 0 ? 0 : sorteio(4)) {
+        case 0:
+        case 1: return um(kTextos);
+        case 2:
+            return QStringLiteral("SUBSTR(") + sub() + QLatin1Char(',') + QString::number(1 + sorteio(2)) +
+                   QLatin1Char(',') + QString::number(1 + sorteio(2)) + QLatin1Char(')');
+        default: return QStringLiteral("TRIM(") + sub() + QLatin1Char(')');
+        }
+    }
+
+    QString novoValor(int d)
+    {
+        static const char *const kCampos[] = {"0000.NOME", "0000.UF", "0000.COD_MUN", "C100.VL_DOC",
+                                              "C100.VL_DESC", "C100.NUM_DOC", "C100.SER", "0000.DT_INI"};
+        static const char *const kConstantes[] = {"0", "1", "2", "1.5", "10", "\"ABC\"", "\"abc\"", "\"\"",
+                                                  "\"1,5\"", "\"X\"", "\"SP\""};
+        const int k = d <= 0 ? sorteio(2) : sorteio(12);
+        auto sub = [&] { return QLatin1Char('(') + valor(d - 1) + QLatin1Char(')'); };
+        switch (k) {
+        case 0:
+        case 2:
+        case 3: return um(kCampos);
+        case 1: return um(kConstantes);
+        case 4: return sub() + QStringLiteral(" + ") + sub();
+        case 5: return sub() + (sorteio(2) ? QStringLiteral(" - ") : QStringLiteral(" * ")) + sub();
+        case 6:
+            return QStringLiteral("SUBSTR(") + sub() + QLatin1Char(',') + QString::number(sorteio(3)) + QLatin1Char(',') +
+                   QString::number(sorteio(3)) + QLatin1Char(')');
+        case 7: return QStringLiteral("TRIM(") + sub() + QLatin1Char(')');
+        case 8: return QStringLiteral("%(") + sub() + QLatin1Char(',') + sub() + QLatin1Char(')');
+        // Values the plans leave to the nodes: a quotient, a join, a year, a choice.
+        case 9: return sorteio(2) ? sub() + QStringLiteral(" / ") + sub() : sub() + QStringLiteral(" $ ") + sub();
+        case 10: return QStringLiteral("YEAR(0000.DT_INI)");
+        default:
+            return QStringLiteral("IIF(") + logico(0, {}) + QLatin1Char(',') + sub() + QLatin1Char(',') + sub() +
+                   QLatin1Char(')');
+        }
+    }
+
+    std::mt19937 m_aleatorio;
+    QStringList m_logicos;
+    QStringList m_valores;
+};
+
+// What a list shows after a root: the evaluation state, the messages and the cached value of
+// every node a plan caches as the nodes do.
+QString depoisDaRaiz(const TExpFzs &l)
+{
+    return QStringLiteral("caso %1 msg %2 tol %3..%4 prec %5|").arg(l.fIndCondicaoCase).arg(l.fRegistraMensagens)
+               .arg(l.fToleranciaMinima).arg(l.fToleranciaMaxima).arg(l.fPrecisao) +
+           l.MensagensErro().join(QLatin1Char(';')) + QLatin1Char('|') + l.RegrasErro().join(QLatin1Char(';')) +
+           QLatin1Char('|') + logicosCacheados(l);
+}
+
+// Random rules of two rules with factors compiled into two lists alike, one evaluated by its
+// plans and the other by its nodes alone, line after line (each line's fields drawn from values
+// of every kind, the roots in a random order, some twice, for other fields and rules): after
+// every root the value or the error, the state, the messages and the caches must be the same.
+TEST_F(PlanoRegras, RegrasSorteadasIguaisAosNosLinhaAposLinha)
+{
+    struct Campo
+    {
+        const char *reg, *nome;
+        std::vector<QByteArray> valores;
+    };
+    const std::vector<Campo> campos = {
+        {"0000", "NOME", {"ABC", "abc", "", "X", " A ", "A,B", "\xE9", "1,5", "SP"}},
+        {"0000", "UF", {"SP", "sp", "", "X", "ABC"}},
+        {"0000", "COD_MUN", {"3550308", "0", "", "1", "10", "abc"}},
+        {"0000", "DT_INI", {"01032014", "", "31122013"}},
+        {"C100", "VL_DOC", {"1,50", "1,5", "0", "", "2,00", "1,499", "-3,25", "10"}},
+        {"C100", "VL_DESC", {"0,00", "1,50", "", "0,5", "1,4"}},
+        {"C100", "NUM_DOC", {"1", "2", "", "10"}},
+        {"C100", "SER", {"1", "abc", "", "ABC", "X"}},
+    };
+    TCampoZET *camposDaRegra[] = {nullptr, test::campo(ctx, "C100", "VL_DOC"), test::campo(ctx, "0000", "COD_MUN")};
+    int comparados = 0;
+    int planos = 0;
+    int raizesSorteadas = 0;
+    for (unsigned semente = 1; semente <= 150; ++semente) {
+        GeradorRegras gerador(semente);
+        std::mt19937 aleatorio(semente * 7919u);
+        auto sorteio = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(aleatorio); };
+        TExpFzs porPlanos(&ctx);
+        TExpFzs porNos(&ctx);
+        TExpFzs *listas[] = {&porPlanos, &porNos};
+        // Two rules of three factors each; a factor may name an earlier one.
+        TRegra regras[2];
+        QStringList textos;
+        for (int r = 0; r < 2; ++r) {
+            regras[r].Nome = QStringLiteral("R%1").arg(r);
+            QStringList anteriores;
+            for (int f = 0; f < 3; ++f) {
+                const QString id = QStringLiteral("F%1").arg(f + 1);
+                const QString texto = gerador.logico(2, anteriores);
+                regras[r].addFator(std::make_unique<TFator>(id, texto, QString(), -1,
+                                                            f == 1 ? QString() : QStringLiteral("E- %1 de R%2").arg(id).arg(r),
+                                                            QString()));
+                int raiz = -1;
+                for (TExpFzs *l : listas)
+                    raiz = TCompiladorRegras(ctx).compila(texto, *l, &regras[r]);
+                regras[r].getItem(f)->RegraFatorFz = raiz;
+                anteriores << id;
+                textos << id + QLatin1Char('{') + regras[r].Nome + QStringLiteral("}: ") + texto;
+            }
+        }
+        // The roots, each of a rule (whose factors it names) or of none.
+        std::vector<std::pair<int, TRegra *>> raizes;
+        for (int k = 0; k < 8; ++k) {
+            const int r = static_cast<int>(sorteio(3));
+            TRegra *regra = r < 2 ? &regras[r] : nullptr;
+            const QString texto = gerador.logico(4, regra ? QStringList{"F1", "F2", "F3"} : QStringList());
+            int raiz = -1;
+            for (TExpFzs *l : listas)
+                raiz = TCompiladorRegras(ctx).compila(texto, *l, regra);
+            ASSERT_EQ(porPlanos.Count(), porNos.Count());
+            raizes.emplace_back(raiz, regra);
+            textos << QStringLiteral("raiz %1 (%2): ").arg(raiz).arg(regra ? regra->Nome : QStringLiteral("-")) + texto;
+        }
+        raizesSorteadas += static_cast<int>(raizes.size());
+        for (int linha = 0; linha < 12; ++linha) {
+            for (const Campo &c : campos)
+                defineBytes(ctx, c.reg, c.nome, c.valores[sorteio(c.valores.size())]);
+            std::vector<std::pair<size_t, TCampoZET *>> ordem;
+            const size_t n = 1 + sorteio(12);
+            for (size_t i = 0; i < n; ++i)
+                ordem.emplace_back(sorteio(raizes.size()), camposDaRegra[sorteio(std::size(camposDaRegra))]);
+            QStringList resultado[2];
+            for (int modo = 0; modo < 2; ++modo) {
+                TExpFzs &l = *listas[modo];
+                TExpFzs::defineAvaliacaoPorPlanos(modo == 0);
+                l.ClearValues();
+                for (const auto &[i, campo] : ordem) {
+                    QString r;
+                    try {
+                        const TValor &v = l.execute(raizes[i].first, campo, raizes[i].second);
+                        r = QString(v.Tipo) + v.ValueS.texto() + QLatin1Char(' ') + QString::number(double(v.ValueN));
+                    } catch (const std::exception &e) {
+                        r = QStringLiteral("erro ") + QString::fromUtf8(e.what());
+                    }
+                    resultado[modo] << r + QLatin1Char('|') + depoisDaRaiz(l);
+                }
+            }
+            ASSERT_EQ(resultado[0].size(), resultado[1].size());
+            for (qsizetype i = 0; i < resultado[0].size(); ++i) {
+                ASSERT_EQ(resultado[0][i], resultado[1][i])
+                    << "semente " << semente << ", linha " << linha << ", raiz "
+                    << raizes[ordem[static_cast<size_t>(i)].first].first << ", avaliação " << i << "\n"
+                    << textos.join(QLatin1Char('\n')).toStdString();
+                ++comparados;
+            }
+        }
+        planos += porPlanos.planosCompilados();
+    }
+    TExpFzs::defineAvaliacaoPorPlanos(true);
+    EXPECT_GT(comparados, 5000);
+    // Most roots ran by their plans (the others hold what the plans leave to the nodes).
+    EXPECT_GT(planos, raizesSorteadas / 2);
 }
 
 } // namespace
