@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 
 namespace tavir {
 
@@ -21,6 +25,50 @@ char byteSeparador(QChar pSeparator)
 {
     const int b = text::unicodeToWin1252(pSeparator.unicode());
     return static_cast<char>(b < 0 ? '?' : b);
+}
+
+// Past the block: room for the byte that ends its split.
+constexpr qsizetype kFolgaBloco = 16;
+
+// Whether the split stops at the byte: the separator, a control byte (the breaks among them), a
+// byte from 0x7F to 0x9D.
+inline bool paraNoByte(char c, char pSep)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return c == pSep || b < 0x20 || (b >= 0x7F && b <= 0x9D);
+}
+
+// A bit for each byte of d[0, tam) the split stops at, 64 a word in marcas, and one for the end,
+// whose byte becomes a break.
+void marcaBytes(char *d, qsizetype tam, char sep, quint64 *marcas)
+{
+    qsizetype q = 0;
+#ifdef __SSE2__
+    // Sixty-four bytes a word: the separators, the control bytes (the breaks among them) and the
+    // bytes 0x7F to 0x9D.
+    const __m128i s = _mm_set1_epi8(sep);
+    const __m128i controle = _mm_set1_epi8(0x1F);
+    const __m128i inicioFaixa = _mm_set1_epi8(static_cast<char>(0x7F));
+    const __m128i larguraFaixa = _mm_set1_epi8(0x9D - 0x7F);
+    auto mascara16 = [&](const char *p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i baixo = _mm_cmpeq_epi8(_mm_min_epu8(v, controle), v);
+        const __m128i t = _mm_sub_epi8(v, inicioFaixa);
+        const __m128i faixa = _mm_cmpeq_epi8(_mm_min_epu8(t, larguraFaixa), t);
+        const __m128i todos = _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(baixo, faixa));
+        return static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(todos)));
+    };
+    for (; q + 64 <= tam; q += 64)
+        marcas[q >> 6] = mascara16(d + q) | mascara16(d + q + 16) << 16 | mascara16(d + q + 32) << 32 |
+                         mascara16(d + q + 48) << 48;
+#endif
+    quint64 ultima = 0;
+    for (qsizetype i = q; i < tam; ++i)
+        if (paraNoByte(d[i], sep))
+            ultima |= quint64{1} << (i - q);
+    // The end of the block stops the split as a break would; the separator is never that byte.
+    marcas[q >> 6] = ultima | quint64{1} << (tam - q);
+    d[tam] = sep == kLF ? kCR : kLF;
 }
 
 // Blanks as the line reader trims them: every character at or below the space.
@@ -120,8 +168,9 @@ bool TFileCSV::contaCampoAlemDoLimite()
 
 TFileTextCSV::TFileTextCSV(const QString &pFileName, QChar pSeparator, int pMaxFields, QIODevice::OpenMode pMode)
     : TFileCSV(pSeparator, pMaxFields), fFile(std::make_unique<QFile>(pFileName)), fFileName(pFileName),
-      fBufferBytes(TamanhoBloco, Qt::Uninitialized), fSepByte(byteSeparador(pSeparator))
+      fBufferBytes(TamanhoBloco + kFolgaBloco, Qt::Uninitialized), fSepByte(byteSeparador(pSeparator))
 {
+    fMarcas = std::make_unique_for_overwrite<quint64[]>(static_cast<size_t>(TamanhoBloco / 64 + 1));
     // The reader keeps its own block; the device's buffer would only copy every byte twice.
     if (!fFile->open(pMode | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(pFileName, fFile->errorString()));
@@ -163,11 +212,14 @@ void TFileTextCSV::lerBloco(bool pCederVez)
     fFilePosition += static_cast<quint64>(lidos);
     // A file cut short while it is read ends where the data ends.
     fUltimoBlocoLido = fFilePosition >= fSize || lidos == 0;
+    marcaBloco();
     if (pCederVez)
         protegido([this] { pontoAcompanhamento(); });
 }
 
 void TFileTextCSV::readBufferTo() { lerBloco(false); }
+
+void TFileTextCSV::marcaBloco() { marcaBytes(fBufferBytes.data(), fTamBuf, fSepByte, fMarcas.get()); }
 
 void TFileTextCSV::ligaSomaBytes()
 {
@@ -311,6 +363,7 @@ bool TFileTextCSV::SeekReg(quint64 pOffSet)
         fTamBuf = 0;
         fBufP = 0;
         fUltimoBlocoLido = true;
+        marcaBloco();
         return false;
     };
     if (pOffSet >= fSize || !fFile->seek(static_cast<qint64>(pOffSet)))

@@ -252,6 +252,10 @@ private:
     bool fimCampo(qsizetype pIni, qsizetype pFim);
     template <class Armazena> qsizetype separaCampos(qsizetype pDe, Armazena &pArmazena);
     void consomeQuebra();
+    //! Marks, a bit for each byte (64 a word), the bytes of the block the split stops at (the
+    //! separators, the control bytes with the breaks, the bytes 0x7F to 0x9D), and the block's
+    //! end, whose byte becomes a line break.
+    void marcaBloco();
 
     std::unique_ptr<QFile> fFile;
     QString fFileName;
@@ -262,6 +266,8 @@ private:
     quint64 fFilePosition = 0;
     qint64 fOffset = 0;
     bool fUltimoBlocoLido = false;
+    //! The bits marcaBloco marks.
+    std::unique_ptr<quint64[]> fMarcas;
     //! Bytes of a field cut by the end of a block.
     QByteArray fPartialFieldValue;
     bool fTemParcial = false;

@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace tavir {
 
 namespace internal {
@@ -18,7 +14,12 @@ namespace internal {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-inline QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
+// Only the bytes 0x80 to 0x9F are not their own code point.
+inline QChar charDoByte(char b)
+{
+    const auto u = static_cast<unsigned char>(b);
+    return QChar((u & 0xE0) == 0x80 ? text::win1252ToUnicode(u) : char16_t{u});
+}
 
 } // namespace internal
 
@@ -28,7 +29,6 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
     using internal::kCR;
     using internal::kLF;
     const char *d = fBufferBytes.constData();
-    const qsizetype fim = fTamBuf;
     const char sep = fSepByte;
     // The field count and the start of the field are kept here while the block is scanned.
     int n = fFieldCount;
@@ -57,68 +57,36 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
         ini = p + 1;
     };
     // The first byte of the line no record file may carry, with its field's position.
-    auto nota = [&](qsizetype p) __attribute__((noinline, cold)) {
-        const auto b = static_cast<unsigned char>(d[p]);
+    // (Given the count, not a reference to it, so that the count stays in a register.)
+    auto nota = [this](char c, int pCampos) __attribute__((noinline, cold)) {
+        const auto b = static_cast<unsigned char>(c);
         if (fByteProibido < 0 && byteProibido(b)) {
             fByteProibido = b;
-            fCampoByteProibido = n + 1;
+            fCampoByteProibido = pCampos + 1;
         }
     };
-#ifdef __SSE2__
-    // Sixteen bytes at a time: one mask of the separators, the control bytes (the breaks among
-    // them) and the bytes 0x7F to 0x9D, taken bit by bit.
-    const __m128i s = _mm_set1_epi8(sep);
-    const __m128i controle = _mm_set1_epi8(0x1F);
-    const __m128i inicioFaixa = _mm_set1_epi8(static_cast<char>(0x7F));
-    const __m128i larguraFaixa = _mm_set1_epi8(0x9D - 0x7F);
-    for (; q + 16 <= fim; q += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
-        const __m128i baixo = _mm_cmpeq_epi8(_mm_min_epu8(v, controle), v);
-        const __m128i t = _mm_sub_epi8(v, inicioFaixa);
-        const __m128i faixa = _mm_cmpeq_epi8(_mm_min_epu8(t, larguraFaixa), t);
-        auto separadores = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s)));
-        const auto outros = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(baixo, faixa)));
-        // Most blocks of sixteen hold separators only: none of their bytes is read again.
-        if (outros == 0) [[likely]] {
-            for (; separadores; separadores &= separadores - 1)
-                campo(q + __builtin_ctz(separadores));
-            continue;
+    // The bytes the split stops at, marked when the block was read: most are separators, and the
+    // block's end reads as a break.
+    const quint64 *marcas = fMarcas.get();
+    qsizetype base = q & ~qsizetype{63};
+    quint64 m = marcas[q >> 6] & (~quint64{0} << (q & 63));
+    for (;;) {
+        while (m == 0) {
+            base += 64;
+            m = marcas[base >> 6];
         }
-        auto m = separadores | outros;
-        while (m) {
-            const qsizetype p = q + __builtin_ctz(m);
-            const char c = d[p];
-            if (separadores & (m & -m)) {
-                campo(p);
-            } else if (c == kCR || c == kLF) {
-                fBufwIni = ini;
-                return p;
-            } else {
-                nota(p);
-            }
-            m &= m - 1;
+        const qsizetype p = base + __builtin_ctzll(m);
+        m &= m - 1;
+        const char c = d[p];
+        if (c == sep) [[likely]] {
+            campo(p);
+        } else if (c == kCR || c == kLF) {
+            fBufwIni = ini;
+            return p;
+        } else {
+            nota(c, n);
         }
     }
-#endif
-    // A byte of a field is seldom a control one: one test against the separator and one against
-    // 31 settle most bytes.
-    for (; q < fim; ++q) {
-        const char c = d[q];
-        const auto b = static_cast<unsigned char>(c);
-        if (c == sep) {
-            campo(q);
-        } else if (b < 0x20) {
-            if (c == kCR || c == kLF) {
-                fBufwIni = ini;
-                return q;
-            }
-            nota(q);
-        } else if (b >= 0x7F && b <= 0x9D) {
-            nota(q);
-        }
-    }
-    fBufwIni = ini;
-    return fim;
 }
 
 template <class Armazena>

@@ -139,6 +139,37 @@ TEST(FileTextCSV, SeparatorsAndBreaksAtEveryPositionOfARun)
     confereArquivo(gravaArquivo(conteudo), esperadas);
 }
 
+// Every byte no record file may carry, and its neighbours that it may, at every distance from the
+// start of the file and from its end: the reader names the first such byte and its field.
+TEST(FileTextCSV, ForbiddenByteAtEveryPositionIsNamedWithItsField)
+{
+    struct Caso
+    {
+        unsigned char byte;
+        bool proibido;
+    };
+    const Caso casos[] = {{0x00, true},  {0x01, true},  {0x09, true},  {0x1F, true},  {0x20, false},
+                          {0x7E, false}, {0x7F, true},  {0x80, false}, {0x81, true},  {0x8D, true},
+                          {0x8F, true},  {0x90, true},  {0x9D, true},  {0x9E, false}, {0xFF, false}};
+    for (const Caso &c : casos) {
+        for (int antes = 0; antes < 140; ++antes) {
+            SCOPED_TRACE(testing::Message() << "byte " << int(c.byte) << ", " << antes << " bytes antes");
+            const QByteArray conteudo = "|0000|" + QByteArray(antes, 'a') + char(c.byte) + "b|c|\r\n|9999|1|";
+            TFileTextCSV r(gravaArquivo(conteudo), QLatin1Char('|'), 35);
+            r.ReadLn();
+            ASSERT_EQ(r.FieldCount(), 3);
+            ASSERT_EQ(r.ByteProibido(), c.proibido ? int(c.byte) : -1);
+            if (c.proibido) {
+                ASSERT_EQ(r.CampoByteProibido(), 2);
+            }
+            ASSERT_EQ(r.FieldValue(2).size(), antes + 2);
+            r.ReadLn();
+            ASSERT_EQ(r.ByteProibido(), -1);
+            ASSERT_EQ(campos(r), lista({"9999", "1"}));
+        }
+    }
+}
+
 TEST(FileTextCSV, EmptyFileIsAtItsEndAtOnce)
 {
     TFileTextCSV r(gravaArquivo(QByteArray()), QLatin1Char('|'), 35);
@@ -580,6 +611,9 @@ struct LinhaDeReferencia
     char primeiro = 0, ultimo = 0;
     quint64 offset = 0;
     qint64 tamanho = 0;
+    // The first byte no record file may carry, and its field's position.
+    int proibido = -1;
+    int campoProibido = 0;
 };
 
 std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo)
@@ -598,11 +632,17 @@ std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo)
             l.primeiro = conteudo[i];
             l.ultimo = conteudo[fim - 1];
             qsizetype ini = conteudo[i] == '|' ? i + 1 : i;
-            for (qsizetype k = ini; k < fim; ++k)
+            for (qsizetype k = ini; k < fim; ++k) {
+                const auto b = static_cast<unsigned char>(conteudo[k]);
                 if (conteudo[k] == '|') {
                     l.campos.push_back(conteudo.mid(ini, k - ini));
                     ini = k + 1;
+                } else if (l.proibido < 0 && (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F ||
+                                              b == 0x90 || b == 0x9D)) {
+                    l.proibido = b;
+                    l.campoProibido = static_cast<int>(l.campos.size()) + 1;
                 }
+            }
         }
         linhas.push_back(l);
         i = fim;
@@ -619,17 +659,21 @@ QChar caractere(char b) { return b ? text::fromWin1252(QByteArrayView(&b, 1)).fr
 
 } // namespace
 
-// Random lines over several blocks (empty fields and lines, all three breaks, bytes 80..FF, NUL,
-// fields long and short, a last line with or without a break): each line as the plain rules say.
+// Random lines over several blocks and in short files (empty fields and lines, all three breaks,
+// bytes 80..FF, NUL and other control bytes, fields long and short, a last line with or without a
+// break): each line, and the first byte of it no record file may carry, as the plain rules say.
 TEST(FileTextCSV, RandomLinesOverSeveralBlocksReadAsThePlainRulesSay)
 {
     std::mt19937 gerador(20261216);
     auto sorteio = [&](int n) { return static_cast<int>(gerador() % static_cast<unsigned>(n)); };
     const char *quebras[] = {"\r\n", "\n", "\r"};
-    for (int rodada = 0; rodada < 4; ++rodada) {
+    // Four files of several blocks, then many of less than a few scans' width, where the block's
+    // end falls at every distance from the last lines.
+    for (int rodada = 0; rodada < 304; ++rodada) {
         SCOPED_TRACE(testing::Message() << "rodada " << rodada);
+        const qsizetype alvo = rodada < 4 ? 3 * kBloco + 5000 : sorteio(200);
         QByteArray conteudo;
-        while (conteudo.size() < 3 * kBloco + 5000) {
+        while (conteudo.size() < alvo) {
             QByteArray linha;
             if (sorteio(20) != 0) {
                 const int qtd = sorteio(30);
@@ -642,6 +686,7 @@ TEST(FileTextCSV, RandomLinesOverSeveralBlocksReadAsThePlainRulesSay)
                         linha += tipo == 0 ? static_cast<char>(0x80 + sorteio(32))
                                  : tipo == 1 ? static_cast<char>(0xA0 + sorteio(96))
                                  : tipo == 2 ? '\0'
+                                 : tipo == 3 ? "\x01\x09\x0b\x1f\x7f"[sorteio(5)]
                                              : static_cast<char>(' ' + sorteio(92)); // up to '{': no bar
                     }
                     linha += '|';
@@ -668,6 +713,10 @@ TEST(FileTextCSV, RandomLinesOverSeveralBlocksReadAsThePlainRulesSay)
             ASSERT_EQ(r.LastCharLine(), caractere(e.ultimo));
             ASSERT_EQ(r.Offset(), e.offset);
             ASSERT_EQ(r.RegSize(), e.tamanho);
+            ASSERT_EQ(r.ByteProibido(), e.proibido);
+            if (e.proibido >= 0) {
+                ASSERT_EQ(r.CampoByteProibido(), e.campoProibido);
+            }
             ++n;
         }
         EXPECT_EQ(n, esperadas.size());
