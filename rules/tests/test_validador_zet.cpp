@@ -1740,6 +1740,49 @@ TEST_F(ObrigatoriosTeste, ItemAindaEsperadoNaoEncobreOsSeguintes)
     EXPECT_EQ(v.Criticas()->Count(), antes + 1);
 }
 
+// An item required again after it was met, while a later one is still waited for, is judged
+// again: the walk over the required items does not start past it.
+TEST_F(ObrigatoriosTeste, ItemExigidoDeNovoAntesDeUmAindaEsperadoEJulgado)
+{
+    valida({abertura()});
+    TListaRegistrosObrigatorios lista(&v);
+    lista.inicializaLista();
+    // Waits for the file's last record: never overdue before it.
+    lista.add(s("C020"), s("9999"));
+    TItemListaRegistrosObrigatorios *h = lista.getTItemByKey(s("H020"), s("H030"));
+    TItemListaRegistrosObrigatorios *fim = lista.getTItemByKey(s("C020"), s("9999"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(fim, nullptr);
+    int ih = -1, ifim = -1;
+    for (int i = 0; i < lista.Count(); ++i) {
+        ih = lista.getItem(i) == h ? i : ih;
+        ifim = lista.getItem(i) == fim ? i : ifim;
+    }
+    ASSERT_LT(ih, ifim);
+    fim->setRequerido(true);
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    campo("H020", "VL_ESTQ")->setAsString(s("100,00"));
+    const int antes = v.Criticas()->Count();
+    for (int vez = 1; vez <= 3; ++vez) {
+        SCOPED_TRACE(vez);
+        // An H020 line asks for H030 (the first time and after each H030 that met it).
+        lista.avaliarCondicaoObrigatorio(registro("H020"));
+        ASSERT_TRUE(h->Requerido());
+        if (vez < 3) {
+            // H030 comes: met; only the item of 9999 is still waited for.
+            lista.verificarRegistroObrigatorio(registro("H030"));
+            EXPECT_FALSE(h->Requerido());
+            EXPECT_TRUE(fim->Requerido());
+            EXPECT_EQ(v.Criticas()->Count(), antes);
+        }
+    }
+    // The inventory closes without the H030 the last H020 asked for.
+    lista.verificarRegistroObrigatorio(registro("H990"));
+    EXPECT_FALSE(h->Requerido());
+    EXPECT_TRUE(fim->Requerido());
+    EXPECT_EQ(v.Criticas()->Count(), antes + 1);
+}
+
 TEST_F(ObrigatoriosTeste, RegraDeObrigacaoSemValorLogicoEncerraAValidacao)
 {
     ctx.traduzExpressoes_NomeParaCodigo(false);
