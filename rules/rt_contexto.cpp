@@ -166,7 +166,8 @@ quint32 hashValor(QStringView pValor)
 template <typename Unidade> bool mesmasUnidades(const char16_t *a, const Unidade *b, qsizetype n)
 {
     if constexpr (sizeof(Unidade) == sizeof(char16_t)) {
-        return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
+        // An empty text may have no storage at all: memcmp is never given its null pointer.
+        return n == 0 || std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
     } else {
 #if defined(__SSE2__) && defined(__x86_64__)
         // Eight bytes widened to eight units at a time, the last eight overlapping those before.

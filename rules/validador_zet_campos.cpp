@@ -546,8 +546,9 @@ namespace {
                 return true;
         return false;
     }
+    // (An empty value may have no storage: memcmp is never given its null pointer.)
     for (const QByteArray &item : pVerificacao.itensValorPadraoBytes)
-        if (item.size() == n && std::memcmp(item.constData(), pBytes.data(), size_t(n)) == 0)
+        if (item.size() == n && (n == 0 || std::memcmp(item.constData(), pBytes.data(), size_t(n)) == 0))
             return true;
     return false;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -611,12 +612,14 @@ struct LinhaDeReferencia
     char primeiro = 0, ultimo = 0;
     quint64 offset = 0;
     qint64 tamanho = 0;
+    // Where its bytes start in the file.
+    qsizetype inicio = 0;
     // The first byte no record file may carry, and its field's position.
     int proibido = -1;
     int campoProibido = 0;
 };
 
-std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo)
+std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo, char sep = '|')
 {
     std::vector<LinhaDeReferencia> linhas;
     qsizetype i = 0;
@@ -628,13 +631,14 @@ std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo)
         LinhaDeReferencia l;
         l.offset = static_cast<quint64>(std::max<qsizetype>(i - 1, 0));
         l.tamanho = fim - i;
+        l.inicio = i;
         if (fim > i) {
             l.primeiro = conteudo[i];
             l.ultimo = conteudo[fim - 1];
-            qsizetype ini = conteudo[i] == '|' ? i + 1 : i;
+            qsizetype ini = conteudo[i] == sep ? i + 1 : i;
             for (qsizetype k = ini; k < fim; ++k) {
                 const auto b = static_cast<unsigned char>(conteudo[k]);
-                if (conteudo[k] == '|') {
+                if (conteudo[k] == sep) {
                     l.campos.push_back(conteudo.mid(ini, k - ini));
                     ini = k + 1;
                 } else if (l.proibido < 0 && (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F ||
@@ -657,6 +661,71 @@ std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo)
 
 QChar caractere(char b) { return b ? text::fromWin1252(QByteArrayView(&b, 1)).front() : QChar(); }
 
+// Random lines of at least alvo bytes: empty fields and lines, all three breaks, bytes 80..FF, NUL
+// and other control bytes, fields long and short, text after the last separator.
+QByteArray linhasAoAcaso(std::mt19937 &gerador, qsizetype alvo, char sep = '|')
+{
+    auto sorteio = [&](int n) { return static_cast<int>(gerador() % static_cast<unsigned>(n)); };
+    const char *quebras[] = {"\r\n", "\n", "\r"};
+    QByteArray conteudo;
+    while (conteudo.size() < alvo) {
+        QByteArray linha;
+        if (sorteio(20) != 0) {
+            const int qtd = sorteio(30);
+            if (sorteio(10) != 0)
+                linha += sep;
+            for (int c = 0; c < qtd; ++c) {
+                const int tam = sorteio(8) == 0 ? sorteio(300) : sorteio(12);
+                for (int k = 0; k < tam; ++k) {
+                    const int tipo = sorteio(40);
+                    linha += tipo == 0 ? static_cast<char>(0x80 + sorteio(32))
+                             : tipo == 1 ? static_cast<char>(0xA0 + sorteio(96))
+                             : tipo == 2 ? '\0'
+                             : tipo == 3 ? "\x01\x09\x0b\x1f\x7f"[sorteio(5)]
+                                         : static_cast<char>(' ' + sorteio(92)); // up to '{': no bar
+                }
+                linha += sep;
+            }
+            if (sorteio(5) == 0)
+                linha += "resto";
+        }
+        conteudo += linha + quebras[sorteio(3)];
+    }
+    return conteudo;
+}
+
+// Reads on from where the reader stands to the end of the file (or past the line starting after
+// byte ate), each line as esperadas[n...] says.
+void confereAteOFim(TFileTextCSV &r, const std::vector<LinhaDeReferencia> &esperadas, size_t n, bool lida,
+                    qsizetype ate = std::numeric_limits<qsizetype>::max())
+{
+    for (;; ++n) {
+        if (!lida) {
+            if (n > 0 && n <= esperadas.size() && esperadas[n - 1].inicio > ate)
+                return;
+            if (r.Eof())
+                break;
+            r.ReadLn();
+        }
+        lida = false;
+        ASSERT_LT(n, esperadas.size());
+        const LinhaDeReferencia &e = esperadas[n];
+        SCOPED_TRACE(testing::Message() << "linha " << n + 1 << " offset " << e.offset);
+        ASSERT_EQ(r.FieldCount(), static_cast<int>(e.campos.size()));
+        for (int i = 1; i <= r.FieldCount(); ++i)
+            ASSERT_EQ(r.FieldValue(i), text::fromWin1252(e.campos[static_cast<size_t>(i - 1)])) << "campo " << i;
+        ASSERT_EQ(r.FirstCharLine(), caractere(e.primeiro));
+        ASSERT_EQ(r.LastCharLine(), caractere(e.ultimo));
+        ASSERT_EQ(r.Offset(), e.offset);
+        ASSERT_EQ(r.RegSize(), e.tamanho);
+        ASSERT_EQ(r.ByteProibido(), e.proibido);
+        if (e.proibido >= 0) {
+            ASSERT_EQ(r.CampoByteProibido(), e.campoProibido);
+        }
+    }
+    EXPECT_EQ(n, esperadas.size());
+}
+
 } // namespace
 
 // Random lines over several blocks and in short files (empty fields and lines, all three breaks,
@@ -665,60 +734,84 @@ QChar caractere(char b) { return b ? text::fromWin1252(QByteArrayView(&b, 1)).fr
 TEST(FileTextCSV, RandomLinesOverSeveralBlocksReadAsThePlainRulesSay)
 {
     std::mt19937 gerador(20261216);
-    auto sorteio = [&](int n) { return static_cast<int>(gerador() % static_cast<unsigned>(n)); };
-    const char *quebras[] = {"\r\n", "\n", "\r"};
     // Four files of several blocks, then many of less than a few scans' width, where the block's
     // end falls at every distance from the last lines.
     for (int rodada = 0; rodada < 304; ++rodada) {
         SCOPED_TRACE(testing::Message() << "rodada " << rodada);
-        const qsizetype alvo = rodada < 4 ? 3 * kBloco + 5000 : sorteio(200);
-        QByteArray conteudo;
-        while (conteudo.size() < alvo) {
-            QByteArray linha;
-            if (sorteio(20) != 0) {
-                const int qtd = sorteio(30);
-                if (sorteio(10) != 0)
-                    linha += '|';
-                for (int c = 0; c < qtd; ++c) {
-                    const int tam = sorteio(8) == 0 ? sorteio(300) : sorteio(12);
-                    for (int k = 0; k < tam; ++k) {
-                        const int tipo = sorteio(40);
-                        linha += tipo == 0 ? static_cast<char>(0x80 + sorteio(32))
-                                 : tipo == 1 ? static_cast<char>(0xA0 + sorteio(96))
-                                 : tipo == 2 ? '\0'
-                                 : tipo == 3 ? "\x01\x09\x0b\x1f\x7f"[sorteio(5)]
-                                             : static_cast<char>(' ' + sorteio(92)); // up to '{': no bar
-                    }
-                    linha += '|';
-                }
-                if (sorteio(5) == 0)
-                    linha += "resto";
-            }
-            conteudo += linha + quebras[sorteio(3)];
-        }
+        const qsizetype alvo = rodada < 4 ? 3 * kBloco + 5000 : static_cast<qsizetype>(gerador() % 200u);
+        QByteArray conteudo = linhasAoAcaso(gerador, alvo);
         if (rodada % 2 == 1)
             conteudo += "|9999|fim sem quebra|ab";
         const std::vector<LinhaDeReferencia> esperadas = linhasDeReferencia(conteudo);
         TFileTextCSV r(gravaArquivo(conteudo), QLatin1Char('|'), 64);
-        size_t n = 0;
-        while (!r.Eof()) {
-            r.ReadLn();
-            ASSERT_LT(n, esperadas.size());
-            const LinhaDeReferencia &e = esperadas[n];
-            SCOPED_TRACE(testing::Message() << "linha " << n + 1 << " offset " << e.offset);
-            ASSERT_EQ(r.FieldCount(), static_cast<int>(e.campos.size()));
-            for (int i = 1; i <= r.FieldCount(); ++i)
-                ASSERT_EQ(r.FieldValue(i), text::fromWin1252(e.campos[static_cast<size_t>(i - 1)])) << "campo " << i;
-            ASSERT_EQ(r.FirstCharLine(), caractere(e.primeiro));
-            ASSERT_EQ(r.LastCharLine(), caractere(e.ultimo));
-            ASSERT_EQ(r.Offset(), e.offset);
-            ASSERT_EQ(r.RegSize(), e.tamanho);
-            ASSERT_EQ(r.ByteProibido(), e.proibido);
-            if (e.proibido >= 0) {
-                ASSERT_EQ(r.CampoByteProibido(), e.campoProibido);
+        confereAteOFim(r, esperadas, 0, false);
+    }
+}
+
+// A line starting anywhere in a block: random files of other separators too (a control byte
+// among them), with chosen bytes patched in at the ends of the blocks read in order, then read
+// again from random offsets and from offsets that put a break, a separator or a byte the split
+// stops at in the first or last byte of the block the seek reads; every line to the end of the
+// file as the plain rules say.
+TEST(FileTextCSV, LinesFromAnyOffsetAndAnySeparatorReadAsThePlainRulesSay)
+{
+    std::mt19937 gerador(20261226);
+    const char separadores[] = {'|', ';', '\t'};
+    // Bytes written over those ending the first block and starting the second.
+    const char *remendos[] = {"\r\n", "\r", "\n", "S", "SS", "\x81", "\x80", "\x9d\x9e", "\x7f", "S\r\n", "\r\nS"};
+    for (const char sep : separadores) {
+        for (int rodada = 0; rodada < 2 * static_cast<int>(std::size(remendos)); ++rodada) {
+            const QByteArray remendo = QByteArray(remendos[rodada / 2]).replace('S', sep);
+            SCOPED_TRACE(testing::Message() << "separador " << int(sep) << " rodada " << rodada);
+            QByteArray conteudo = linhasAoAcaso(gerador, 2 * kBloco + static_cast<qsizetype>(gerador() % 3000u), sep);
+            // The patch ends at the block's last byte, or starts at the next block's first.
+            const qsizetype em = rodada % 2 == 0 ? kBloco - remendo.size() : kBloco;
+            conteudo.replace(em, remendo.size(), remendo);
+            if (rodada % 3 == 1)
+                conteudo += QByteArray("S9999SfimSab").replace('S', sep);
+            const std::vector<LinhaDeReferencia> esperadas = linhasDeReferencia(conteudo, sep);
+            const QString caminho = gravaArquivo(conteudo);
+            const QChar separador = QLatin1Char(sep);
+            {
+                TFileTextCSV r(caminho, separador, 64);
+                confereAteOFim(r, esperadas, 0, false);
             }
-            ++n;
+            // Offsets whose block, read from them, ends at or starts with a byte the split stops at.
+            std::vector<qsizetype> offsets;
+            for (int k = 0; k < 3; ++k)
+                offsets.push_back(static_cast<qsizetype>(gerador() % static_cast<unsigned>(conteudo.size())));
+            for (int k = 0; k < 6; ++k) {
+                qsizetype t = kBloco + static_cast<qsizetype>(gerador() % static_cast<unsigned>(conteudo.size() - kBloco));
+                const auto para = [&](qsizetype i) {
+                    const auto b = static_cast<unsigned char>(conteudo[i]);
+                    return conteudo[i] == sep || b < 0x20 || (b >= 0x7F && b <= 0x9D);
+                };
+                while (t < conteudo.size() && !para(t))
+                    ++t;
+                if (t < conteudo.size())
+                    offsets.push_back(t - kBloco + (k % 2));
+            }
+            TFileTextCSV r(caminho, separador, 64);
+            for (const qsizetype off : offsets) {
+                SCOPED_TRACE(testing::Message() << "LocateReg " << off);
+                // The line after the break that ends the line holding the offset.
+                qsizetype inicio = 0;
+                if (off > 0) {
+                    inicio = off;
+                    while (inicio < conteudo.size() && conteudo[inicio] != '\r' && conteudo[inicio] != '\n')
+                        ++inicio;
+                    if (inicio < conteudo.size() && conteudo[inicio++] == '\r' && inicio < conteudo.size() &&
+                        conteudo[inicio] == '\n')
+                        ++inicio;
+                }
+                const auto e = std::find_if(esperadas.begin(), esperadas.end(),
+                                            [&](const LinhaDeReferencia &l) { return l.inicio == inicio; });
+                const bool lida = r.LocateReg(static_cast<quint64>(off));
+                ASSERT_EQ(lida, e != esperadas.end());
+                if (lida)
+                    // Past the end of the block the seek read.
+                    confereAteOFim(r, esperadas, static_cast<size_t>(e - esperadas.begin()), true, off + kBloco);
+            }
         }
-        EXPECT_EQ(n, esperadas.size());
     }
 }

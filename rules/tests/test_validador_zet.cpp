@@ -885,7 +885,8 @@ TEST_F(ValidadorTeste, ChaveDosBytesDoArquivoComoDoTexto)
     // Ÿ), the lines whose key repeats are those whose trimmed text in upper case repeats (an empty
     // key, of blanks only, is never one read before).
     std::mt19937 gerador(11);
-    const QByteArray alfabeto("aAsS \t\xa0\x85\xe7\xc7\xdf\xff\x9f\x8a\x9a\x0b\x0c\x1f\xb5\x96x", 23);
+    static constexpr char kAlfabeto[] = "aAsS \t\xa0\x85\xe7\xc7\xdf\xff\x9f\x8a\x9a\x0b\x0c\x1f\xb5\x96x";
+    const QByteArray alfabeto(kAlfabeto, sizeof kAlfabeto - 1);
     std::uniform_int_distribution<int> tamanho(1, 3), letra(0, static_cast<int>(alfabeto.size()) - 1);
     QStringList linhas{abertura()};
     QSet<QString> vistas;
@@ -1630,6 +1631,28 @@ protected:
         ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
     }
     std::vector<Critica> faltas() const { return criticasCom(s("E- O registro H030 é obrigatório")); }
+    // The layout's list plus an item outside the hierarchy, C020 waiting for pObrigatorio: h is the
+    // H020 item (waiting for H030) and outro the added one, which comes after it.
+    void montaLista(const char *pObrigatorio)
+    {
+        valida({abertura()});
+        lista = std::make_unique<TListaRegistrosObrigatorios>(&v);
+        lista->inicializaLista();
+        lista->add(s("C020"), s(pObrigatorio));
+        h = lista->getTItemByKey(s("H020"), s("H030"));
+        outro = lista->getTItemByKey(s("C020"), s(pObrigatorio));
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(outro, nullptr);
+        int ih = -1, io = -1;
+        for (int i = 0; i < lista->Count(); ++i) {
+            ih = lista->getItem(i) == h ? i : ih;
+            io = lista->getItem(i) == outro ? i : io;
+        }
+        ASSERT_LT(ih, io); // the H020 item comes first
+    }
+    std::unique_ptr<TListaRegistrosObrigatorios> lista;
+    TItemListaRegistrosObrigatorios *h = nullptr;
+    TItemListaRegistrosObrigatorios *outro = nullptr;
 };
 
 TEST_F(ObrigatoriosTeste, RegistroExigidoPelaLinhaDeOutro)
@@ -1711,31 +1734,50 @@ TEST_F(ObrigatoriosTeste, ItensDaListaEHierarquia)
 // the one the current record makes overdue.
 TEST_F(ObrigatoriosTeste, ItemAindaEsperadoNaoEncobreOsSeguintes)
 {
-    valida({abertura()});
-    TListaRegistrosObrigatorios lista(&v);
-    lista.inicializaLista();
-    lista.add(s("C020"), s("0150"));
-    TItemListaRegistrosObrigatorios *h = lista.getTItemByKey(s("H020"), s("H030"));
-    TItemListaRegistrosObrigatorios *c = lista.getTItemByKey(s("C020"), s("0150"));
-    ASSERT_NE(h, nullptr);
-    ASSERT_NE(c, nullptr);
-    int ih = -1, ic = -1;
-    for (int i = 0; i < lista.Count(); ++i) {
-        ih = lista.getItem(i) == h ? i : ih;
-        ic = lista.getItem(i) == c ? i : ic;
-    }
-    ASSERT_LT(ih, ic); // the H020 item comes first
+    ASSERT_NO_FATAL_FAILURE(montaLista("0150"));
+    TItemListaRegistrosObrigatorios *c = outro;
     h->setRequerido(true);
     c->setRequerido(true);
     const int antes = v.Criticas()->Count();
     // At a C030 line H030 may still come; 0150 can come no more.
-    lista.verificarRegistroObrigatorio(registro("C030"));
+    lista->verificarRegistroObrigatorio(registro("C030"));
     EXPECT_TRUE(h->Requerido());
     EXPECT_FALSE(c->Requerido());
     EXPECT_EQ(v.Criticas()->Count(), antes + 1);
     // Once H030 is read nothing is waited for, and nothing more is reported.
-    lista.verificarRegistroObrigatorio(registro("H030"));
+    lista->verificarRegistroObrigatorio(registro("H030"));
     EXPECT_FALSE(h->Requerido());
+    EXPECT_EQ(v.Criticas()->Count(), antes + 1);
+}
+
+// An item required again after it was met, while a later one is still waited for, is judged
+// again: the walk over the required items does not start past it.
+TEST_F(ObrigatoriosTeste, ItemExigidoDeNovoAntesDeUmAindaEsperadoEJulgado)
+{
+    // The added item waits for the file's last record: never overdue before it.
+    ASSERT_NO_FATAL_FAILURE(montaLista("9999"));
+    TItemListaRegistrosObrigatorios *fim = outro;
+    fim->setRequerido(true);
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    campo("H020", "VL_ESTQ")->setAsString(s("100,00"));
+    const int antes = v.Criticas()->Count();
+    for (int vez = 1; vez <= 3; ++vez) {
+        SCOPED_TRACE(vez);
+        // An H020 line asks for H030 (the first time and after each H030 that met it).
+        lista->avaliarCondicaoObrigatorio(registro("H020"));
+        ASSERT_TRUE(h->Requerido());
+        if (vez < 3) {
+            // H030 comes: met; only the item of 9999 is still waited for.
+            lista->verificarRegistroObrigatorio(registro("H030"));
+            EXPECT_FALSE(h->Requerido());
+            EXPECT_TRUE(fim->Requerido());
+            EXPECT_EQ(v.Criticas()->Count(), antes);
+        }
+    }
+    // The inventory closes without the H030 the last H020 asked for.
+    lista->verificarRegistroObrigatorio(registro("H990"));
+    EXPECT_FALSE(h->Requerido());
+    EXPECT_TRUE(fim->Requerido());
     EXPECT_EQ(v.Criticas()->Count(), antes + 1);
 }
 
