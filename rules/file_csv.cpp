@@ -1,5 +1,6 @@
 #include "rules/file_csv.h"
 #include "rules/file_csv_p.h"
+#include "rules/hash_texto.h"
 
 #include "platform/crc/crc32.h"
 #include "platform/text/win1252.h"
@@ -120,7 +121,7 @@ bool TFileCSV::contaCampoAlemDoLimite()
 
 TFileTextCSV::TFileTextCSV(const QString &pFileName, QChar pSeparator, int pMaxFields, QIODevice::OpenMode pMode)
     : TFileCSV(pSeparator, pMaxFields), fFile(std::make_unique<QFile>(pFileName)), fFileName(pFileName),
-      fBufferBytes(TamanhoBloco, Qt::Uninitialized), fSepByte(byteSeparador(pSeparator))
+      fBufferBytes(TamanhoBloco + kFolgaPalavra, '\0'), fSepByte(byteSeparador(pSeparator))
 {
     // The reader keeps its own block; the device's buffer would only copy every byte twice.
     if (!fFile->open(pMode | QIODevice::Unbuffered))

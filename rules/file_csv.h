@@ -255,6 +255,8 @@ private:
 
     std::unique_ptr<QFile> fFile;
     QString fFileName;
+    //! The block, followed by kFolgaPalavra (rules/hash_texto.h) bytes no read writes: a field
+    //! kept as a view of the block can be read a word at a time up to its end.
     QByteArray fBufferBytes;
     qint64 fTamBuf = TamanhoBloco;
     qsizetype fBufP = 0;

@@ -508,7 +508,7 @@ long double TrtCampo::numeroDoValorNoModo(int pModo) const
     // then, with no reading. Only what that takes is done here, where no register has to be saved;
     // a reading is done out of line.
     if (m_temBytes && m_tamBytes >= 1 && m_tamBytes <= 8) [[likely]] {
-        const quint64 palavra = palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes);
+        const quint64 palavra = palavraComFolga(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes);
         if (palavra == m_palavraLida && m_tamBytes == m_tamLido &&
             (m_modoLido == kNumeroEmTodoModo || m_modoLido == pModo)) {
             m_modoNumeroDoValor = m_modoLido;
@@ -526,7 +526,7 @@ bool TrtCampo::bytesSaoNumero() const
     // The place of the first byte that ends the number, as numeroDaPalavraNova finds it.
     int posicao = 0;
     bool qualquerModo = false;
-    internal::numero::leituraCurta(palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
+    internal::numero::leituraCurta(palavraComFolga(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
                                    m_tamBytes, posicao, qualquerModo);
     return posicao == 0;
 }
