@@ -166,7 +166,8 @@ quint32 hashValor(QStringView pValor)
 template <typename Unidade> bool mesmasUnidades(const char16_t *a, const Unidade *b, qsizetype n)
 {
     if constexpr (sizeof(Unidade) == sizeof(char16_t)) {
-        return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
+        // An empty text's units may be no pointer at all, which memcmp may not be given.
+        return n == 0 || std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
     } else {
 #if defined(__SSE2__) && defined(__x86_64__)
         // Eight bytes widened to eight units at a time, the last eight overlapping those before.
@@ -953,6 +954,17 @@ void TrtRegistros::clear()
         TrtCampo *c = campos.getrTCampo(i);
         c->m_registroDaSoma = nullptr;
         c->m_somaNotada = false;
+    }
+    // Nor does a layout record keep a link to its twin: only the pointers are compared, so a layout
+    // record reached here is one alive in the context.
+    if (TContextoZET *layout = m_owner->Owner()) {
+        TRegistrosZET &registros = layout->Registros();
+        for (int i = 0; i < registros.Count(); ++i) {
+            TRegistroZET *r = registros.getRegistro(i);
+            if (r->RefRegistroRunTime &&
+                std::any_of(m_itens.begin(), m_itens.end(), [r](const auto &x) { return x.get() == r->RefRegistroRunTime; }))
+                r->RefRegistroRunTime = nullptr;
+        }
     }
     m_itens.clear();
 }

@@ -550,7 +550,7 @@ template <bool ComFolga = false>
         return false;
     }
     for (const QByteArray &item : pVerificacao.itensValorPadraoBytes)
-        if (item.size() == n && std::memcmp(item.constData(), pBytes.data(), size_t(n)) == 0)
+        if (item.size() == n && (n == 0 || std::memcmp(item.constData(), pBytes.data(), size_t(n)) == 0))
             return true;
     return false;
 }

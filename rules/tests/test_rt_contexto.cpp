@@ -692,6 +692,9 @@ TEST_F(RtContexto, SumOfAFieldIsNotedByOneRecordOnly)
     }
     vl.fazerSoma(4);
     ctx.ContextoRunTime().Registros().clear();
+    // The layout records keep no link to the twins that went.
+    EXPECT_EQ(ctx.Registros().getById(s("C100"))->RefRegistroRunTime, nullptr);
+    EXPECT_EQ(ctx.Registros().getById(s("C190"))->RefRegistroRunTime, nullptr);
     vl.limparValoresQuebraRegistro();
     vl.fazerSoma(1); // notes nothing: no record is left to note it
     EXPECT_EQ(vl.ValorAcumulado(), 1);

@@ -887,7 +887,9 @@ TEST_F(ValidadorTeste, ChaveDosBytesDoArquivoComoDoTexto)
     // Ÿ), the lines whose key repeats are those whose trimmed text in upper case repeats (an empty
     // key, of blanks only, is never one read before).
     std::mt19937 gerador(11);
-    const QByteArray alfabeto("aAsS \t\xa0\x85\xe7\xc7\xdf\xff\x9f\x8a\x9a\x0b\x0c\x1f\xb5\x96x", 23);
+    // The literal's closing zero is a letter too (the bytes past it are not the literal's).
+    static constexpr char kLetras[] = "aAsS \t\xa0\x85\xe7\xc7\xdf\xff\x9f\x8a\x9a\x0b\x0c\x1f\xb5\x96x";
+    const QByteArray alfabeto(kLetras, sizeof kLetras);
     std::uniform_int_distribution<int> tamanho(1, 3), letra(0, static_cast<int>(alfabeto.size()) - 1);
     QStringList linhas{abertura()};
     QSet<QString> vistas;
