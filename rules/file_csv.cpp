@@ -1,5 +1,6 @@
 #include "rules/file_csv.h"
 #include "rules/file_csv_p.h"
+#include "rules/hash_texto.h"
 
 #include "platform/crc/crc32.h"
 #include "platform/text/win1252.h"
@@ -27,8 +28,10 @@ char byteSeparador(QChar pSeparator)
     return static_cast<char>(b < 0 ? '?' : b);
 }
 
-// Past the block: room for the byte that ends its split.
+// Past the block: room for the byte that ends its split, and then the bytes a field read a word
+// at a time may take past its end (zeros, never written).
 constexpr qsizetype kFolgaBloco = 16;
+static_assert(kFolgaBloco >= 1 + kFolgaPalavra);
 
 // Whether the split stops at the byte: the separator, a control byte (the breaks among them), a
 // byte from 0x7F to 0x9D.
@@ -168,7 +171,7 @@ bool TFileCSV::contaCampoAlemDoLimite()
 
 TFileTextCSV::TFileTextCSV(const QString &pFileName, QChar pSeparator, int pMaxFields, QIODevice::OpenMode pMode)
     : TFileCSV(pSeparator, pMaxFields), fFile(std::make_unique<QFile>(pFileName)), fFileName(pFileName),
-      fBufferBytes(TamanhoBloco + kFolgaBloco, Qt::Uninitialized), fSepByte(byteSeparador(pSeparator))
+      fBufferBytes(TamanhoBloco + kFolgaBloco, '\0'), fSepByte(byteSeparador(pSeparator))
 {
     fMarcas = std::make_unique_for_overwrite<quint64[]>(static_cast<size_t>(TamanhoBloco / 64 + 1));
     // The reader keeps its own block; the device's buffer would only copy every byte twice.

@@ -259,6 +259,9 @@ private:
 
     std::unique_ptr<QFile> fFile;
     QString fFileName;
+    //! The block, followed by the byte that ends its split and kFolgaPalavra (rules/hash_texto.h)
+    //! bytes no read writes: a field kept as a view of the block can be read a word at a time up
+    //! to its end.
     QByteArray fBufferBytes;
     qint64 fTamBuf = TamanhoBloco;
     qsizetype fBufP = 0;

@@ -97,4 +97,37 @@ inline quint64 hashTextoLatin1(const unsigned char *p, size_t n)
     return n == 1 ? p[0] : 0;
 }
 
+//! The bytes a buffer that field values point into keeps readable past its end (zeros), so that
+//! palavraComFolga may read a whole word at any field in it.
+constexpr qsizetype kFolgaPalavra = 8;
+
+//! palavraCurta(p, n) of 0 to 8 bytes followed by readable memory up to p + 8 (a buffer with
+//! kFolgaPalavra bytes past its end): one load, masked by the count, with no branch on it.
+[[gnu::always_inline]] inline quint64 palavraComFolga(const unsigned char *p, qsizetype n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    static constexpr quint64 kMascaras[9] = {0,
+                                             0xFFULL,
+                                             0xFFFFULL,
+                                             0xFFFFFFULL,
+                                             0xFFFFFFFFULL,
+                                             0xFFFFFFFFFFULL,
+                                             0xFFFFFFFFFFFFULL,
+                                             0xFFFFFFFFFFFFFFULL,
+                                             ~0ULL};
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w & kMascaras[static_cast<size_t>(n)];
+}
+
+//! palavraComFolga when the bytes are those of a field value (ComFolga), else palavraCurta.
+template <bool ComFolga>
+[[gnu::always_inline]] inline quint64 palavraAte8(const unsigned char *p, qsizetype n)
+{
+    if constexpr (ComFolga)
+        return palavraComFolga(p, n);
+    else
+        return palavraCurta(p, n);
+}
+
 } // namespace tavir

@@ -509,7 +509,7 @@ long double TrtCampo::numeroDoValorNoModo(int pModo) const
     // then, with no reading. Only what that takes is done here, where no register has to be saved;
     // a reading is done out of line.
     if (m_temBytes && m_tamBytes >= 1 && m_tamBytes <= 8) [[likely]] {
-        const quint64 palavra = palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes);
+        const quint64 palavra = palavraComFolga(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes);
         if (palavra == m_palavraLida && m_tamBytes == m_tamLido &&
             (m_modoLido == kNumeroEmTodoModo || m_modoLido == pModo)) {
             m_modoNumeroDoValor = m_modoLido;
@@ -527,7 +527,7 @@ bool TrtCampo::bytesSaoNumero() const
     // The place of the first byte that ends the number, as numeroDaPalavraNova finds it.
     int posicao = 0;
     bool qualquerModo = false;
-    internal::numero::leituraCurta(palavraCurta(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
+    internal::numero::leituraCurta(palavraComFolga(reinterpret_cast<const unsigned char *>(m_bytes), m_tamBytes),
                                    m_tamBytes, posicao, qualquerModo);
     return posicao == 0;
 }
@@ -954,6 +954,17 @@ void TrtRegistros::clear()
         TrtCampo *c = campos.getrTCampo(i);
         c->m_registroDaSoma = nullptr;
         c->m_somaNotada = false;
+    }
+    // Nor does a layout record keep a link to its twin: only the pointers are compared, so a layout
+    // record reached here is one alive in the context.
+    if (TContextoZET *layout = m_owner->Owner()) {
+        TRegistrosZET &registros = layout->Registros();
+        for (int i = 0; i < registros.Count(); ++i) {
+            TRegistroZET *r = registros.getRegistro(i);
+            if (r->RefRegistroRunTime &&
+                std::any_of(m_itens.begin(), m_itens.end(), [r](const auto &x) { return x.get() == r->RefRegistroRunTime; }))
+                r->RefRegistroRunTime = nullptr;
+        }
     }
     m_itens.clear();
 }

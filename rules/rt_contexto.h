@@ -145,7 +145,8 @@ public:
     //! The current value was read from a file block: BytesDoValor holds its Windows-1252 bytes.
     bool TemBytesDoValor() const { return m_temBytes; }
     //! The Windows-1252 bytes the current value was read from; empty unless TemBytesDoValor.
-    //! Valid until the value changes.
+    //! Valid until the value changes. Its first eight bytes are readable whatever its size, so that
+    //! palavraComFolga (rules/hash_texto.h) reads up to eight of them.
     QByteArrayView BytesDoValor() const
     {
         return m_temBytes ? QByteArrayView(m_bytes, m_tamBytes) : QByteArrayView();
@@ -221,7 +222,8 @@ public:
     //! bytes are copied into the field's own storage and decoded when the text is asked for.
     void setFieldBufferValue(const char *pBuffer, qsizetype pTam);
     //! As above, but the bytes stay in the reader's block, which must keep them until it calls
-    //! guardaBytes(). True when the field held no such bytes before: the reader then has to
+    //! guardaBytes() and keep kFolgaPalavra readable bytes past its end (the field reads its first
+    //! eight bytes as one word, whatever its size). True when the field held no such bytes before: the reader then has to
     //! remember the field for its next guardaBytes().
     bool setFieldBufferView(const char *pBuffer, qsizetype pTam)
     {

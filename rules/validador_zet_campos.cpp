@@ -356,7 +356,8 @@ constexpr bool byteDeTexto(unsigned char b)
 }
 
 // internal::virgulaEntreDigitos: fewer than eight bytes in one word, more in words of eight, the
-// last overlapping the one before.
+// last overlapping the one before. ComFolga: the bytes are a field value's (palavraAte8).
+template <bool ComFolga = false>
 [[gnu::always_inline]] inline qsizetype virgulaDosBytes(const unsigned char *p, qsizetype n)
 {
     if (n < 8) {
@@ -364,7 +365,7 @@ constexpr bool byteDeTexto(unsigned char b)
             return -1;
         // The zero byte past the n is no digit: the first byte that is none is that one, or a comma
         // after which that one is the next.
-        const quint64 w = palavraCurta(p, n);
+        const quint64 w = palavraAte8<ComFolga>(p, n);
         const quint64 marcas = naoDigitos(w);
         const int k = primeiroByte(marcas);
         if (k == n)
@@ -392,8 +393,9 @@ constexpr bool byteDeTexto(unsigned char b)
 // formatoValido of the field a check was prepared from, read from the n units at p: a text's
 // UTF-16 units, or the Windows-1252 bytes of a text (one byte per character). The numeric, date
 // and time formats look only for ASCII digits and the comma, which a byte is exactly when its
-// character is; the free-text format asks what each byte decodes to.
-template <typename Unidade>
+// character is; the free-text format asks what each byte decodes to. ComFolga: the bytes are a
+// field value's (palavraAte8).
+template <typename Unidade, bool ComFolga = false>
 [[gnu::always_inline]] inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, const Unidade *p,
                                                            qsizetype n, bool pLeituraCapsula)
 {
@@ -403,7 +405,7 @@ template <typename Unidade>
         // Digits and at most one comma, not the first; as formatoNumericoValido.
         qsizetype virgula = -1;
         if constexpr (sizeof(Unidade) == 1) {
-            virgula = virgulaDosBytes(p, n);
+            virgula = virgulaDosBytes<ComFolga>(p, n);
             if (virgula == kNaoNumero || virgula == 0)
                 return false;
         } else {
@@ -534,13 +536,14 @@ bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
 
 namespace {
 
+template <bool ComFolga = false>
 [[gnu::always_inline]] inline bool consta(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
 {
     // Each byte decodes to one character and no two bytes to the same one: the text equals an item
     // exactly when the bytes equal the item's bytes; up to eight of them, as one word.
     const qsizetype n = pBytes.size();
     if (n >= 1 && n <= 8) {
-        const quint64 w = palavraCurta(bytes(pBytes), n);
+        const quint64 w = palavraAte8<ComFolga>(bytes(pBytes), n);
         for (const VerificacaoCampo::ItemCurto &item : pVerificacao.itensCurtosBytes)
             if (item.palavra == w && item.tamanho == n)
                 return true;
@@ -625,15 +628,15 @@ namespace {
     // every check under the strictest flags pass again.
     if (pVerificacao.doProprioValor && b.size() >= 1 && b.size() <= 8) {
         const qsizetype n = b.size();
-        const quint64 w = palavraCurta(bytes(b), n);
+        const quint64 w = palavraComFolga(bytes(b), n);
         if (w == pVerificacao.palavraAprovada && n == pVerificacao.tamanhoAprovado)
             return true;
-        if (!formatoPreparadoValido(pVerificacao, bytes(b), n, pLeituraCapsula))
+        if (!formatoPreparadoValido<unsigned char, true>(pVerificacao, bytes(b), n, pLeituraCapsula))
             return false;
         if (pSoFormato)
             return true;
         if (!pVerificacao.soFormatoETamanho) {
-            if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
+            if (!rt->ValorPadraoIsNull() && !consta<true>(pVerificacao, b) &&
                 (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
                 return false;
             if (!tamanhoValido(pVerificacao, n))
@@ -649,13 +652,13 @@ namespace {
         }
         return true;
     }
-    if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
+    if (!formatoPreparadoValido<unsigned char, true>(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
         return false;
     if (pVerificacao.soFormatoETamanho)
         return pSoFormato || tamanhoValido(pVerificacao, b.size());
     if (pSoFormato)
         return true;
-    if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
+    if (!rt->ValorPadraoIsNull() && !consta<true>(pVerificacao, b) &&
         (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
         return false;
     if (!tamanhoValido(pVerificacao, b.size()))
@@ -1229,14 +1232,16 @@ bool escreveMaiusculas(Destino *&d, const Unidade *p, qsizetype t)
 // escreveMaiusculas of t bytes all below 80 (hex), eight at a time, without moving d: each word
 // is written as eight units, so that up to eight units past d + t are written too, for which
 // there must be room. False at a byte from 80 up, which escreveMaiusculas reads instead.
-template <typename Destino>
+// ComFolga: the bytes are a field value's or the end of one (palavraAte8); none then writes eight
+// zero units.
+template <bool ComFolga, typename Destino>
 [[gnu::always_inline]] inline bool escreveMaiusculasAscii(Destino *d, const unsigned char *p, qsizetype t)
 {
     constexpr quint64 topos = 0x80 * kCadaByte;
     if (t <= 8) {
-        if (t == 0)
+        if (!ComFolga && t == 0)
             return true;
-        const quint64 w = palavraCurta(p, t);
+        const quint64 w = palavraAte8<ComFolga>(p, t);
         if (w & topos)
             return false;
         escreveUnidades(d, maiusculasAscii(w));
@@ -1258,10 +1263,10 @@ template <typename Destino>
     return true;
 }
 
-template <typename Destino>
+template <bool ComFolga = false, typename Destino>
 [[gnu::always_inline]] inline bool maiusculasDosBytes(Destino *&d, const unsigned char *p, qsizetype t)
 {
-    if (escreveMaiusculasAscii(d, p, t)) {
+    if (escreveMaiusculasAscii<ComFolga>(d, p, t)) {
         d += t;
         return true;
     }
@@ -1294,7 +1299,7 @@ bool escreveChaveDosCampos(const QList<TCampoZET *> &campos, Destino *&d, Destin
             cabe(fim - ini);
             if (d != inicio)
                 *d++ = separador;
-            if (!maiusculasDosBytes(d, p + ini, fim - ini))
+            if (!maiusculasDosBytes<true>(d, p + ini, fim - ini))
                 return false;
         } else {
             QStringView v = rc ? QStringView(rc->Valor()) : QStringView();

@@ -12,6 +12,7 @@
 #include "platform/text/win1252.h"
 #include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
+#include "rules/tests/bloco_teste.h"
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/validator_utils.h"
 #include "tools/testsupport/texto_teste.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -337,7 +339,7 @@ TEST_F(RtContexto, NumberWithoutFailureToldFromTheBytesWithoutReadingThem)
     };
     for (const Caso &c : casos) {
         const QByteArray &b = c.bytes;
-        const QByteArray linha = '|' + b + '|';
+        const QByteArray linha = test::linhaDoBloco(b);
         for (const bool copia : {false, true}) {
             SCOPED_TRACE(b.toHex().toStdString() + (copia ? " copiado" : " no bloco"));
             if (copia)
@@ -382,7 +384,7 @@ TEST_F(RtContexto, NumberWithoutFailureToldFromTheBytesWithoutReadingThem)
             const int x = sorteio(gerador);
             b += x < 85 ? char('0' + x % 10) : x < 95 ? (x < 90 ? ',' : '.') : char(byte(gerador));
         }
-        const QByteArray linha = '|' + b + '|';
+        const QByteArray linha = test::linhaDoBloco(b);
         f.setFieldBufferView(linha.constData() + 1, b.size());
         const bool semFalha = f.NumeroSemFalha();
         bool falhou = false;
@@ -404,6 +406,92 @@ TEST_F(RtContexto, NumberWithoutFailureToldFromTheBytesWithoutReadingThem)
 // text that is no number raises the same error: for random bytes, given as a copy or left in the
 // reader's block, decoded or not yet, read in every rounding mode (set by a scope or straight by
 // the C library) and read again after the mode changed.
+// 0 to 8 bytes followed by a buffer's slack read as one word give the word read byte by byte,
+// at every place up to the buffer's last byte, whatever the slack holds. The buffer is allocated
+// to its exact size, so that a read past the slack is one past the allocation.
+TEST(PalavraComFolga, ReadsTheBytesAsTheByteByByteWordUpToTheBuffersEnd)
+{
+    constexpr qsizetype tam = 24;
+    std::mt19937 gerador(2612);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int rodada = 0; rodada < 50; ++rodada) {
+        const auto buffer = std::make_unique<unsigned char[]>(static_cast<size_t>(tam + kFolgaPalavra));
+        for (qsizetype i = 0; i < tam + kFolgaPalavra; ++i)
+            buffer[static_cast<size_t>(i)] = static_cast<unsigned char>(rodada == 0 ? 0xFF : byte(gerador));
+        for (qsizetype inicio = 0; inicio <= tam; ++inicio) {
+            for (qsizetype n = 0; n <= std::min<qsizetype>(8, tam - inicio); ++n) {
+                quint64 esperada = 0;
+                for (qsizetype j = 0; j < n; ++j)
+                    esperada |= quint64(buffer[static_cast<size_t>(inicio + j)]) << (8 * j);
+                const unsigned char *p = buffer.get() + inicio;
+                ASSERT_EQ(palavraComFolga(p, n), esperada) << "início " << inicio << ", " << n << " bytes";
+                ASSERT_EQ(palavraCurta(p, n), esperada) << "início " << inicio << ", " << n << " bytes";
+            }
+        }
+    }
+}
+
+// A field read from a block answers of its bytes as a copy of them does, wherever they end near
+// the block's end and whatever the block's slack holds: 0 to 8 bytes (read as one word, a number
+// or not) and 9 or more (which must not be taken for their first eight), read one after another,
+// so that the number kept from the last bytes is asked for every next one.
+TEST_F(RtContexto, FieldBytesEndingAtTheBlocksLastBytesReadAsTheirCopy)
+{
+    TrtCampo &vista = rt("C100", "VL_DOC");
+    TrtCampo &copia = rt("C100", "VL_DESC");
+    constexpr qsizetype tam = 40;
+    std::mt19937 gerador(2712);
+    std::uniform_int_distribution<int> sorteio(0, 99);
+    std::uniform_int_distribution<int> digito(0, 9);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const auto bloco = std::make_unique<char[]>(static_cast<size_t>(tam + kFolgaPalavra));
+    // Digits past the bytes would make a longer number of them, a mark a decimal one.
+    const char folgas[] = {'9', ',', '\0'};
+    QByteArray anterior = "12345678";
+    for (int k = 0; k < 6000; ++k) {
+        // Often the last value's first bytes, longer or shorter: the kept number must not answer.
+        QByteArray b;
+        const int n = k % 13;
+        if (sorteio(gerador) < 40) {
+            b = anterior.left(n);
+            while (b.size() < n)
+                b += char('0' + digito(gerador));
+        } else {
+            for (int j = 0; j < n; ++j) {
+                const int x = sorteio(gerador);
+                b += x < 85 ? char('0' + digito(gerador)) : x < 95 ? (x < 90 ? ',' : '.') : char(byte(gerador));
+            }
+        }
+        const qsizetype fim = tam - (k / 13) % 4; // the field ends 0 to 3 bytes before the block's end
+        std::memset(bloco.get(), folgas[k % 3], static_cast<size_t>(tam + kFolgaPalavra));
+        std::memcpy(bloco.get() + fim - n, b.constData(), static_cast<size_t>(n));
+        vista.setFieldBufferView(bloco.get() + fim - n, n);
+        copia.setFieldBufferValue(b.constData(), b.size());
+        SCOPED_TRACE(b.toHex().toStdString() + " terminando em " + std::to_string(fim));
+        ASSERT_EQ(vista.BytesDoValor(), QByteArrayView(b));
+        ASSERT_EQ(vista.NumeroSemFalha(), copia.NumeroSemFalha());
+        long double doBloco = 0, daCopia = 0;
+        bool falhouBloco = false, falhouCopia = false;
+        try {
+            doBloco = vista.NumeroDoValor();
+        } catch (const EConvertError &) {
+            falhouBloco = true;
+        }
+        try {
+            daCopia = copia.NumeroDoValor();
+        } catch (const EConvertError &) {
+            falhouCopia = true;
+        }
+        ASSERT_EQ(falhouBloco, falhouCopia);
+        if (!falhouBloco) {
+            ASSERT_EQ(doBloco, daCopia);
+            ASSERT_EQ(doBloco, textoParaFloat(text::fromWin1252(b)));
+        }
+        anterior = b.size() >= 8 ? b : anterior;
+    }
+    vista.setValor(QString()); // the block goes before the field
+}
+
 TEST_F(RtContexto, NumberOfTheBytesIsTheNumberOfTheText)
 {
     TrtCampo &f = rt("C100", "VL_DOC");
@@ -430,7 +518,7 @@ TEST_F(RtContexto, NumberOfTheBytesIsTheNumberOfTheText)
             const int x = sorteio(gerador);
             b += x < 85 ? char('0' + digito(gerador)) : x < 95 ? (x < 90 ? ',' : '.') : char(byte(gerador));
         }
-        const QByteArray linha = '|' + b + '|';
+        const QByteArray linha = test::linhaDoBloco(b);
         const QString texto = text::fromWin1252(b);
         if (k % 2 == 0)
             f.setFieldBufferValue(linha.constData() + 1, b.size());
@@ -604,6 +692,9 @@ TEST_F(RtContexto, SumOfAFieldIsNotedByOneRecordOnly)
     }
     vl.fazerSoma(4);
     ctx.ContextoRunTime().Registros().clear();
+    // The layout records keep no link to the twins that went.
+    EXPECT_EQ(ctx.Registros().getById(s("C100"))->RefRegistroRunTime, nullptr);
+    EXPECT_EQ(ctx.Registros().getById(s("C190"))->RefRegistroRunTime, nullptr);
     vl.limparValoresQuebraRegistro();
     vl.fazerSoma(1); // notes nothing: no record is left to note it
     EXPECT_EQ(vl.ValorAcumulado(), 1);
@@ -931,7 +1022,7 @@ TEST_F(RtContexto, ValueLookedUpFromTheFieldsBytesAsFromItsText)
                 else if (i % 9 == 6)
                     b.chop(b.isEmpty() ? 0 : 1);
             }
-            const QByteArray linha = '|' + b + '|';
+            const QByteArray linha = test::linhaDoBloco(b);
             const QString texto = text::fromWin1252(b);
             switch (i % 3) {
             case 0:
@@ -1725,7 +1816,7 @@ TEST_F(RtContexto, TheSameBytesOnALaterLineGiveTheirNumberInTheModeOfTheReading)
             continue;
         }
         // Each line in a block of its own, as the reader gives it.
-        const QByteArray linha = '|' + b + '|';
+        const QByteArray linha = test::linhaDoBloco(b);
         f.setFieldBufferView(linha.constData() + 1, b.size());
         SCOPED_TRACE("linha " + std::to_string(k));
         ASSERT_NO_FATAL_FAILURE(confereNumeroNoModo(f, text::fromWin1252(b), modo));

@@ -23,11 +23,13 @@
 #include "rules/validador_zet.h"
 #include "rules/validador_zet_p.h"
 #include "rules/validator_utils.h"
+#include "rules/tests/bloco_teste.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/testsupport/texto_teste.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -754,7 +756,7 @@ TEST(FormatoCampo, BytesJaAprovadosSoPassamDeNovoSeForemOsMesmosVistosSobAsCheca
         int k = 0;
         for (const Passo &p : c.passos) {
             const QByteArray b(p.bytes);
-            const QByteArray linha = '|' + b + '|';
+            const QByteArray linha = test::linhaDoBloco(b);
             if (++k % 2)
                 rt.setFieldBufferValue(b.constData(), b.size());
             else
@@ -2281,6 +2283,51 @@ TEST_F(ValidadorTeste, LinhaCortadaPeloFimDoBlocoDaAsMesmasCriticasQueNaLista)
             const bool daSonda = std::any_of(daLista.begin(), daLista.end(),
                                              [&](const Critica &c) { return c.linha == linhaSonda; });
             EXPECT_TRUE(daSonda) << todas().toStdString();
+        }
+    }
+}
+
+// A file whose last line has no break and ends at the end of a full block, or a few bytes before
+// or after it: the last line's short fields, of every length, are read up to the file's last
+// byte and give the critiques the list gives.
+TEST_F(ValidadorTeste, UltimaLinhaSemQuebraNoFimDoBlocoDaAsMesmasCriticasQueNaLista)
+{
+    const qsizetype bloco = TFileTextCSV::TamanhoBloco;
+    v.setLimpaCriticasCadaValidacao(true);
+    const char *valores[] = {"1", "12", "A", "1,5", "X1", "12,50", "123456", "1234567", "12345678", "123456789"};
+    for (const char *valor : valores) {
+        for (const qsizetype alem : {-3, -1, 0, 2}) {
+            SCOPED_TRACE(testing::Message() << valor << ", " << alem << " bytes além do bloco");
+            // The value closes the line, in the last field and the ones before it.
+            const QString ultima = linha({"0150", "PFIM", "NOME", "1058", "11222333000181", "", "", valor, "", valor,
+                                          valor, valor, valor});
+            const qsizetype tamFim = text::toWin1252(ultima).size();
+            const qsizetype total = bloco + alem;
+            QStringList linhas = {abertura()};
+            qsizetype bytes = text::toWin1252(abertura()).size() + 2;
+            for (int n = 1;; ++n) {
+                const QByteArray cod = QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toLatin1();
+                const qsizetype t = text::toWin1252(participante(cod.constData())).size() + 2;
+                if (bytes + 2 * t + tamFim > total) {
+                    // The last participant's name takes up what is left.
+                    const qsizetype falta = total - tamFim - bytes - t;
+                    ASSERT_GE(falta, 0);
+                    linhas << participante(cod.constData())
+                                  .replace(s("PARTICIPANTE"), s("PARTICIPANTE") + QString(falta, QLatin1Char('X')));
+                    bytes += t + falta;
+                    break;
+                }
+                linhas << participante(cod.constData());
+                bytes += t;
+            }
+            linhas << ultima;
+            // No break after the last line.
+            const QString arquivo = grava({linhas.join(s("\r\n"))}, "");
+            ASSERT_EQ(QFileInfo(arquivo).size(), total);
+            v.validarArquivo(&ctx, arquivo, false);
+            const auto doArquivo = criticas();
+            v.validarArquivo(&ctx, linhas);
+            esperaAsMesmasCriticas(doArquivo, criticas());
         }
     }
 }
