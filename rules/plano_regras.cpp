@@ -354,6 +354,12 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
         const auto *pc = static_cast<TExpFz_Fator_Percentual *>(no);
         return compilaOperandos(Op::percentual, pLista, pNo, pc->fExpBase, pc->fExpPerc, false, pProfundidade);
     }
+    case 57:
+        // YEARMONTH of a field is worked out from the field's digits; of anything else, by the node.
+        if (pLista.getItem(static_cast<TExpFz_OpUnaria *>(no)->fIndOperand)->codigo() == 24)
+            return compilaOperandos(Op::anoMes, pLista, pNo, static_cast<TExpFz_OpUnaria *>(no)->fIndOperand,
+                                    kSemOperando, false, pProfundidade);
+        return novoPasso(Op::no, pLista, pNo);
     case 60:
         return compilaOperandos(Op::apara, pLista, pNo, static_cast<TExpFz_OpUnaria *>(no)->fIndOperand, kSemOperando,
                                 false, pProfundidade);
@@ -497,6 +503,7 @@ void TPlanosRegras::emiteValor(std::int32_t pPasso, std::uint8_t pExige)
     }
     case Op::parte: emite(Instr::parte, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
     case Op::apara: emite(Instr::apara, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
+    case Op::anoMes: emite(Instr::anoMes, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
     default: emite(Instr::no, pPasso, pExige); return;
     }
 }
@@ -910,6 +917,33 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
                                 : static_cast<const void *>(static_cast<const char16_t *>(t.dados) + inicio);
         return &v;
     }
+    case Instr::anoMes: {
+        // The node's value: a text of 8 or 6 digits read as anoMesDaData reads it, and written as
+        // the node writes it; any other text, an empty one too, is left to the node, which reads
+        // its field itself (the field's number was read already, and raised if it would).
+        TValor &cache = p.no->fValor;
+        if (cache.Tipo.isNull()) {
+            const Valor *x = operando(pLista, p.a, pFlags & kCampoA);
+            Texto t;
+            int d[8] = {};
+            bool digitos = x && texto(*x, t) && (t.tamanho == 8 || t.tamanho == 6);
+            for (qsizetype k = 0; digitos && k < t.tamanho; ++k) {
+                const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
+                digitos = u <= 9;
+                d[k] = static_cast<int>(u);
+            }
+            if (!digitos) {
+                deNo(v, p.no->valorAtual());
+                return &v;
+            }
+            const int n = static_cast<int>(dataDosDigitos(d, t.tamanho) / 100);
+            cache.Tipo = QChar(x->tipo);
+            cache.ValueN = n;
+            cache.ValueS.defineInteiro(n, 2);
+        }
+        deNo(v, cache);
+        return &v;
+    }
     default: return nullptr;
     }
 }
@@ -959,7 +993,7 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
     // The instructions are threaded: each one goes straight to the code of the next.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_fim};
+    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_anoMes, &&em_fim};
     static_assert(std::size(kRotulos) == static_cast<size_t>(Instr::fim) + 1, "one label per instruction, in order");
 #define PROXIMA goto *kRotulos[static_cast<unsigned>(i->op)]
     for (;;) {
@@ -1083,7 +1117,8 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
         em_parte: v = calculaValor(pLista, Instr::parte, i->passo, i->flags); goto valor;
         em_exige:
         em_percentual:
-        em_apara: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
+        em_apara:
+        em_anoMes: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
         em_fim: return r;
     cacheado:
         // A logical node evaluated already: its value, and on from its last instruction (a leaf's

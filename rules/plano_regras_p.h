@@ -82,6 +82,7 @@ private:
         apara,     // a (TRIM)
         percentual, // a: the base, b: the percentage (%); its node's cached value read and written
         no,        // any other node, evaluated by itself
+        anoMes,    // a: the field (YEARMONTH); its node's cached value read and written
     };
 
     struct Passo
@@ -178,6 +179,7 @@ private:
         percentual,
         parte,
         apara,
+        anoMes, // the node's cached value, else worked out from the field's digits or by the node
         fim,
     };
     // Instrucao::flags: the operands a (b) are fields read in place.
