@@ -717,6 +717,27 @@ int TPlanosRegras::avaliaPlano(TExpFzs &pLista, Raiz &pRaiz)
     return &c;
 }
 
+TPlanosRegras::Texto TPlanosRegras::textoDoCampo(TExpFzs &pLista, const Passo &p) const
+{
+    // As leCampo reads it: the reference's cached value, the field's read this line, or the field's.
+    if (!p.no->fValor.Tipo.isNull()) {
+        const QStringView t = p.no->fValor.ValueS.vista();
+        return Texto{t.utf16(), t.size(), false};
+    }
+    const size_t slot = static_cast<size_t>(p.inicio);
+    if (m_geracaoCampos[slot] == pLista.m_geracaoValores)
+        return m_valoresCampos[slot].texto;
+    const TrtCampo *rt = p.campo->RefCampoRunTime;
+    if (!rt || (p.campo->Tipo != QLatin1Char('C') && rt->IsNull()))
+        return Texto{};
+    if (rt->TemBytesDoValor()) {
+        const QByteArrayView b = rt->BytesDoValor();
+        return Texto{b.data(), b.size(), true};
+    }
+    const QString &t = rt->Valor();
+    return Texto{t.utf16(), t.size(), false};
+}
+
 [[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::operando(TExpFzs &pLista,
                                                                              std::int32_t pPasso, bool pCampo)
 {
@@ -920,13 +941,13 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
     case Instr::anoMes: {
         // The node's value: a text of 8 or 6 digits read as anoMesDaData reads it, and written as
         // the node writes it; any other text, an empty one too, is left to the node, which reads
-        // its field itself (the field's number was read already, and raised if it would).
+        // its field itself. The node reads the field's number only to raise where it is none, and
+        // digits alone always are one: the field's text is read here without its number.
         TValor &cache = p.no->fValor;
         if (cache.Tipo.isNull()) {
-            const Valor *x = operando(pLista, p.a, pFlags & kCampoA);
-            Texto t;
+            const Texto t = textoDoCampo(pLista, m_passos[static_cast<size_t>(p.a)]);
             int d[8] = {};
-            bool digitos = x && texto(*x, t) && (t.tamanho == 8 || t.tamanho == 6);
+            bool digitos = t.tamanho == 8 || t.tamanho == 6;
             for (qsizetype k = 0; digitos && k < t.tamanho; ++k) {
                 const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
                 digitos = u <= 9;
@@ -937,7 +958,8 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
                 return &v;
             }
             const int n = static_cast<int>(dataDosDigitos(d, t.tamanho) / 100);
-            cache.Tipo = QChar(x->tipo);
+            const TValor &doCampo = m_passos[static_cast<size_t>(p.a)].no->fValor;
+            cache.Tipo = doCampo.Tipo.isNull() ? m_passos[static_cast<size_t>(p.a)].campo->Tipo : doCampo.Tipo;
             cache.ValueN = n;
             cache.ValueS.defineInteiro(n, 2);
         }

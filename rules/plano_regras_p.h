@@ -258,6 +258,9 @@ private:
     static bool satisfaz(const Valor *v, std::uint8_t pExige);
     //! A field as its reference reads it, into v unless read already this line.
     const Valor *leCampo(TExpFzs &pLista, const Passo &p, Valor &v);
+    //! The text of field step p as leCampo reads it, without its number; empty when leCampo has
+    //! none (a field outside the context's list).
+    Texto textoDoCampo(TExpFzs &pLista, const Passo &p) const;
     static void deNo(Valor &v, const TValor &pValor);
     int relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const;
     int naLista(const Passo &p, const Texto &pItem) const;
