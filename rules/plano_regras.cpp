@@ -354,6 +354,14 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
         const auto *pc = static_cast<TExpFz_Fator_Percentual *>(no);
         return compilaOperandos(Op::percentual, pLista, pNo, pc->fExpBase, pc->fExpPerc, false, pProfundidade);
     }
+    case 25: {
+        // REGYMD of a DDMMYYYY field of 8 digits is worked out from them; of any other, by the node.
+        const TCampoZET *campo = pLista.getCampoContexto(static_cast<TExpFz_Fator_RegCmp *>(no)->fCmp_Ind);
+        const std::int32_t i = novoPasso(Op::aaaammdd, pLista, pNo);
+        m_passos[static_cast<size_t>(i)].campo = campo;
+        m_passos[static_cast<size_t>(i)].aux = campo->Formato == QLatin1String("DDMMYYYY") ? 1 : 0;
+        return i;
+    }
     case 57:
         // YEARMONTH of a field is worked out from the field's digits; of anything else, by the node.
         if (pLista.getItem(static_cast<TExpFz_OpUnaria *>(no)->fIndOperand)->codigo() == 24)
@@ -504,6 +512,7 @@ void TPlanosRegras::emiteValor(std::int32_t pPasso, std::uint8_t pExige)
     case Op::parte: emite(Instr::parte, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
     case Op::apara: emite(Instr::apara, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
     case Op::anoMes: emite(Instr::anoMes, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
+    case Op::aaaammdd: emite(Instr::aaaammdd, pPasso, pExige); return;
     default: emite(Instr::no, pPasso, pExige); return;
     }
 }
@@ -966,6 +975,41 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
         deNo(v, cache);
         return &v;
     }
+    case Instr::aaaammdd: {
+        // The node's value for a date field (another type raises in the node) of 8 digits, as it
+        // writes it; any other text, an empty one too, is left to the node. The node reads the
+        // field's number only to raise where it is none, and digits alone always are one.
+        TValor &cache = p.no->fValor;
+        if (cache.Tipo.isNull()) {
+            const TrtCampo *rt = p.campo->RefCampoRunTime;
+            int d[8] = {};
+            bool digitos = p.aux && rt && p.campo->Tipo == QLatin1Char('D') && !rt->IsNull();
+            if (digitos) {
+                Texto t;
+                if (rt->TemBytesDoValor()) {
+                    const QByteArrayView b = rt->BytesDoValor();
+                    t = Texto{b.data(), b.size(), true};
+                } else {
+                    const QString &s = rt->Valor();
+                    t = Texto{s.utf16(), s.size(), false};
+                }
+                digitos = t.tamanho == 8;
+                for (qsizetype k = 0; digitos && k < t.tamanho; ++k) {
+                    const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
+                    digitos = u <= 9;
+                    d[k] = static_cast<int>(u);
+                }
+            }
+            if (!digitos) {
+                deNo(v, p.no->valorAtual());
+                return &v;
+            }
+            cache.Tipo = p.campo->Tipo;
+            static_cast<TExpFz_Fator_RegYmd *>(p.no)->defineDosDigitos(cache, d);
+        }
+        deNo(v, cache);
+        return &v;
+    }
     default: return nullptr;
     }
 }
@@ -1015,7 +1059,7 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
     // The instructions are threaded: each one goes straight to the code of the next.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_anoMes, &&em_fim};
+    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_anoMes, &&em_aaaammdd, &&em_fim};
     static_assert(std::size(kRotulos) == static_cast<size_t>(Instr::fim) + 1, "one label per instruction, in order");
 #define PROXIMA goto *kRotulos[static_cast<unsigned>(i->op)]
     for (;;) {
@@ -1140,7 +1184,8 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
         em_exige:
         em_percentual:
         em_apara:
-        em_anoMes: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
+        em_anoMes:
+        em_aaaammdd: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
         em_fim: return r;
     cacheado:
         // A logical node evaluated already: its value, and on from its last instruction (a leaf's

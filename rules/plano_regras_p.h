@@ -83,6 +83,7 @@ private:
         percentual, // a: the base, b: the percentage (%); its node's cached value read and written
         no,        // any other node, evaluated by itself
         anoMes,    // a: the field (YEARMONTH); its node's cached value read and written
+        aaaammdd,  // campo (REGYMD); aux: 1 when the field is DDMMYYYY; the node's cached value read and written
     };
 
     struct Passo
@@ -180,6 +181,7 @@ private:
         parte,
         apara,
         anoMes, // the node's cached value, else worked out from the field's digits or by the node
+        aaaammdd, // the same for REGYMD
         fim,
     };
     // Instrucao::flags: the operands a (b) are fields read in place.
