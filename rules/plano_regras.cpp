@@ -739,12 +739,28 @@ TPlanosRegras::Texto TPlanosRegras::textoDoCampo(TExpFzs &pLista, const Passo &p
     const TrtCampo *rt = p.campo->RefCampoRunTime;
     if (!rt || (p.campo->Tipo != QLatin1Char('C') && rt->IsNull()))
         return Texto{};
-    if (rt->TemBytesDoValor()) {
-        const QByteArrayView b = rt->BytesDoValor();
+    return textoDe(*rt);
+}
+
+TPlanosRegras::Texto TPlanosRegras::textoDe(const TrtCampo &pCampo)
+{
+    if (pCampo.TemBytesDoValor()) {
+        const QByteArrayView b = pCampo.BytesDoValor();
         return Texto{b.data(), b.size(), true};
     }
-    const QString &t = rt->Valor();
+    const QString &t = pCampo.Valor();
     return Texto{t.utf16(), t.size(), false};
+}
+
+bool TPlanosRegras::digitosDe(const Texto &t, int (&d)[8])
+{
+    for (qsizetype k = 0; k < t.tamanho; ++k) {
+        const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
+        if (u > 9)
+            return false;
+        d[k] = static_cast<int>(u);
+    }
+    return true;
 }
 
 [[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::operando(TExpFzs &pLista,
@@ -956,13 +972,7 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
         if (cache.Tipo.isNull()) {
             const Texto t = textoDoCampo(pLista, m_passos[static_cast<size_t>(p.a)]);
             int d[8] = {};
-            bool digitos = t.tamanho == 8 || t.tamanho == 6;
-            for (qsizetype k = 0; digitos && k < t.tamanho; ++k) {
-                const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
-                digitos = u <= 9;
-                d[k] = static_cast<int>(u);
-            }
-            if (!digitos) {
+            if ((t.tamanho != 8 && t.tamanho != 6) || !digitosDe(t, d)) {
                 deNo(v, p.no->valorAtual());
                 return &v;
             }
@@ -985,20 +995,8 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
             int d[8] = {};
             bool digitos = p.aux && rt && p.campo->Tipo == QLatin1Char('D') && !rt->IsNull();
             if (digitos) {
-                Texto t;
-                if (rt->TemBytesDoValor()) {
-                    const QByteArrayView b = rt->BytesDoValor();
-                    t = Texto{b.data(), b.size(), true};
-                } else {
-                    const QString &s = rt->Valor();
-                    t = Texto{s.utf16(), s.size(), false};
-                }
-                digitos = t.tamanho == 8;
-                for (qsizetype k = 0; digitos && k < t.tamanho; ++k) {
-                    const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
-                    digitos = u <= 9;
-                    d[k] = static_cast<int>(u);
-                }
+                const Texto t = textoDe(*rt);
+                digitos = t.tamanho == 8 && digitosDe(t, d);
             }
             if (!digitos) {
                 deNo(v, p.no->valorAtual());

@@ -15,6 +15,7 @@ class TExpFz;
 class TExpFzs;
 class TFator;
 class TRegra;
+class TrtCampo;
 class TValor;
 
 namespace internal {
@@ -263,6 +264,10 @@ private:
     //! The text of field step p as leCampo reads it, without its number; empty when leCampo has
     //! none (a field outside the context's list).
     Texto textoDoCampo(TExpFzs &pLista, const Passo &p) const;
+    //! The field's current text, its bytes or its units.
+    static Texto textoDe(const TrtCampo &pCampo);
+    //! Every unit of t (8 at most) is a digit, written into d.
+    static bool digitosDe(const Texto &t, int (&d)[8]);
     static void deNo(Valor &v, const TValor &pValor);
     int relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const;
     int naLista(const Passo &p, const Texto &pItem) const;
