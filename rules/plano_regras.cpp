@@ -742,7 +742,7 @@ TPlanosRegras::Texto TPlanosRegras::textoDoCampo(TExpFzs &pLista, const Passo &p
     return textoDe(*rt);
 }
 
-TPlanosRegras::Texto TPlanosRegras::textoDe(const TrtCampo &pCampo)
+[[gnu::always_inline]] inline TPlanosRegras::Texto TPlanosRegras::textoDe(const TrtCampo &pCampo)
 {
     if (pCampo.TemBytesDoValor()) {
         const QByteArrayView b = pCampo.BytesDoValor();
@@ -752,7 +752,7 @@ TPlanosRegras::Texto TPlanosRegras::textoDe(const TrtCampo &pCampo)
     return Texto{t.utf16(), t.size(), false};
 }
 
-bool TPlanosRegras::digitosDe(const Texto &t, int (&d)[8])
+[[gnu::always_inline]] inline bool TPlanosRegras::digitosDe(const Texto &t, int (&d)[8])
 {
     for (qsizetype k = 0; k < t.tamanho; ++k) {
         const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
