@@ -18,6 +18,9 @@ public:
     using TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp;
     int codigo() const override { return 25; }
     void avaliar(TValor &value) override;
+    //! The text and number avaliar writes for a DDMMYYYY field of the 8 digits d (0 to 9 each):
+    //! YYYYMMDD, in the node's own storage, and that integer.
+    void defineDosDigitos(TValor &value, const int (&d)[8]);
 
 private:
     TTextoAlternado m_aaaammdd;

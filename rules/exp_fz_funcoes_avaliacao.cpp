@@ -134,6 +134,20 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
     }
 }
 
+void TExpFz_Fator_RegYmd::defineDosDigitos(TValor &value, const int (&d)[8])
+{
+    // The field's text that avaliar reads first is let go before the storage is chosen.
+    value.ValueS.clear();
+    char16_t *escrito = m_aaaammdd.paraEscrever(8);
+    unsigned long long n = 0;
+    for (const int k : {4, 5, 6, 7, 2, 3, 0, 1}) {
+        *escrito++ = static_cast<char16_t>(u'0' + d[k]);
+        n = n * 10 + static_cast<unsigned>(d[k]);
+    }
+    value.ValueS = m_aaaammdd.atual();
+    value.ValueN = static_cast<long double>(n);
+}
+
 void TExpFz_Fator_Cop::avaliar(TValor &value)
 {
     obtemValorCampo(fCmp_Ind, value);

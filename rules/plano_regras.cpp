@@ -354,6 +354,20 @@ std::int32_t TPlanosRegras::compilaValor(TExpFzs &pLista, int pNo, int pProfundi
         const auto *pc = static_cast<TExpFz_Fator_Percentual *>(no);
         return compilaOperandos(Op::percentual, pLista, pNo, pc->fExpBase, pc->fExpPerc, false, pProfundidade);
     }
+    case 25: {
+        // REGYMD of a DDMMYYYY field of 8 digits is worked out from them; of any other, by the node.
+        const TCampoZET *campo = pLista.getCampoContexto(static_cast<TExpFz_Fator_RegCmp *>(no)->fCmp_Ind);
+        const std::int32_t i = novoPasso(Op::aaaammdd, pLista, pNo);
+        m_passos[static_cast<size_t>(i)].campo = campo;
+        m_passos[static_cast<size_t>(i)].aux = campo->Formato == QLatin1String("DDMMYYYY") ? 1 : 0;
+        return i;
+    }
+    case 57:
+        // YEARMONTH of a field is worked out from the field's digits; of anything else, by the node.
+        if (pLista.getItem(static_cast<TExpFz_OpUnaria *>(no)->fIndOperand)->codigo() == 24)
+            return compilaOperandos(Op::anoMes, pLista, pNo, static_cast<TExpFz_OpUnaria *>(no)->fIndOperand,
+                                    kSemOperando, false, pProfundidade);
+        return novoPasso(Op::no, pLista, pNo);
     case 60:
         return compilaOperandos(Op::apara, pLista, pNo, static_cast<TExpFz_OpUnaria *>(no)->fIndOperand, kSemOperando,
                                 false, pProfundidade);
@@ -516,6 +530,8 @@ void TPlanosRegras::emiteValor(std::int32_t pPasso, std::uint8_t pExige)
     }
     case Op::parte: emite(Instr::parte, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
     case Op::apara: emite(Instr::apara, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
+    case Op::anoMes: emite(Instr::anoMes, pPasso, emiteOperandos(p.a, -1, 0) | pExige); return;
+    case Op::aaaammdd: emite(Instr::aaaammdd, pPasso, pExige); return;
     default: emite(Instr::no, pPasso, pExige); return;
     }
 }
@@ -730,6 +746,43 @@ int TPlanosRegras::avaliaPlano(TExpFzs &pLista, Raiz &pRaiz)
     return &c;
 }
 
+TPlanosRegras::Texto TPlanosRegras::textoDoCampo(TExpFzs &pLista, const Passo &p) const
+{
+    // As leCampo reads it: the reference's cached value, the field's read this line, or the field's.
+    if (!p.no->fValor.Tipo.isNull()) {
+        const QStringView t = p.no->fValor.ValueS.vista();
+        return Texto{t.utf16(), t.size(), false};
+    }
+    const size_t slot = static_cast<size_t>(p.inicio);
+    if (m_geracaoCampos[slot] == pLista.m_geracaoValores)
+        return m_valoresCampos[slot].texto;
+    const TrtCampo *rt = p.campo->RefCampoRunTime;
+    if (!rt || (p.campo->Tipo != QLatin1Char('C') && rt->IsNull()))
+        return Texto{};
+    return textoDe(*rt);
+}
+
+[[gnu::always_inline]] inline TPlanosRegras::Texto TPlanosRegras::textoDe(const TrtCampo &pCampo)
+{
+    if (pCampo.TemBytesDoValor()) {
+        const QByteArrayView b = pCampo.BytesDoValor();
+        return Texto{b.data(), b.size(), true};
+    }
+    const QString &t = pCampo.Valor();
+    return Texto{t.utf16(), t.size(), false};
+}
+
+[[gnu::always_inline]] inline bool TPlanosRegras::digitosDe(const Texto &t, int (&d)[8])
+{
+    for (qsizetype k = 0; k < t.tamanho; ++k) {
+        const unsigned u = static_cast<unsigned>(t.unidade(k)) - u'0';
+        if (u > 9)
+            return false;
+        d[k] = static_cast<int>(u);
+    }
+    return true;
+}
+
 [[gnu::always_inline]] inline const TPlanosRegras::Valor *TPlanosRegras::operando(TExpFzs &pLista,
                                                                              std::int32_t pPasso, bool pCampo)
 {
@@ -930,6 +983,51 @@ const TPlanosRegras::Valor *TPlanosRegras::calculaOutroValor(TExpFzs &pLista, In
                                 : static_cast<const void *>(static_cast<const char16_t *>(t.dados) + inicio);
         return &v;
     }
+    case Instr::anoMes: {
+        // The node's value: a text of 8 or 6 digits read as anoMesDaData reads it, and written as
+        // the node writes it; any other text, an empty one too, is left to the node, which reads
+        // its field itself. The node reads the field's number only to raise where it is none, and
+        // digits alone always are one: the field's text is read here without its number.
+        TValor &cache = p.no->fValor;
+        if (cache.Tipo.isNull()) {
+            const Texto t = textoDoCampo(pLista, m_passos[static_cast<size_t>(p.a)]);
+            int d[8] = {};
+            if ((t.tamanho != 8 && t.tamanho != 6) || !digitosDe(t, d)) {
+                deNo(v, p.no->valorAtual());
+                return &v;
+            }
+            const int n = static_cast<int>(dataDosDigitos(d, t.tamanho) / 100);
+            const TValor &doCampo = m_passos[static_cast<size_t>(p.a)].no->fValor;
+            cache.Tipo = doCampo.Tipo.isNull() ? m_passos[static_cast<size_t>(p.a)].campo->Tipo : doCampo.Tipo;
+            cache.ValueN = n;
+            cache.ValueS.defineInteiro(n, 2);
+        }
+        deNo(v, cache);
+        return &v;
+    }
+    case Instr::aaaammdd: {
+        // The node's value for a date field (another type raises in the node) of 8 digits, as it
+        // writes it; any other text, an empty one too, is left to the node. The node reads the
+        // field's number only to raise where it is none, and digits alone always are one.
+        TValor &cache = p.no->fValor;
+        if (cache.Tipo.isNull()) {
+            const TrtCampo *rt = p.campo->RefCampoRunTime;
+            int d[8] = {};
+            bool digitos = p.aux && rt && p.campo->Tipo == QLatin1Char('D') && !rt->IsNull();
+            if (digitos) {
+                const Texto t = textoDe(*rt);
+                digitos = t.tamanho == 8 && digitosDe(t, d);
+            }
+            if (!digitos) {
+                deNo(v, p.no->valorAtual());
+                return &v;
+            }
+            cache.Tipo = p.campo->Tipo;
+            static_cast<TExpFz_Fator_RegYmd *>(p.no)->defineDosDigitos(cache, d);
+        }
+        deNo(v, cache);
+        return &v;
+    }
     default: return nullptr;
     }
 }
@@ -979,7 +1077,7 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
     // The instructions are threaded: each one goes straight to the code of the next.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_fim};
+    static const void *const kRotulos[] = {&&em_relacao, &&em_naLista, &&em_ehNulo, &&em_constante, &&em_testa, &&em_guarda, &&em_guardaNegado, &&em_entraTolerancia, &&em_saiTolerancia, &&em_entraPrecisao, &&em_saiPrecisao, &&em_entraCaso, &&em_saiCaso, &&em_entraFator, &&em_saiFator, &&em_seFalso, &&em_seVerdade, &&em_salta, &&em_falso, &&em_ramoCaso, &&em_semMensagens, &&em_comMensagens, &&em_campo, &&em_exige, &&em_no, &&em_aritmetica, &&em_percentualCacheado, &&em_percentual, &&em_parte, &&em_apara, &&em_anoMes, &&em_aaaammdd, &&em_fim};
     static_assert(std::size(kRotulos) == static_cast<size_t>(Instr::fim) + 1, "one label per instruction, in order");
 #define PROXIMA goto *kRotulos[static_cast<unsigned>(i->op)]
     for (;;) {
@@ -1103,7 +1201,9 @@ int TPlanosRegras::executa(TExpFzs &pLista, std::int32_t pInicio)
         em_parte: v = calculaValor(pLista, Instr::parte, i->passo, i->flags); goto valor;
         em_exige:
         em_percentual:
-        em_apara: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
+        em_apara:
+        em_anoMes:
+        em_aaaammdd: v = calculaOutroValor(pLista, i->op, i->passo, i->flags); goto valor;
         em_fim: return r;
     cacheado:
         // A logical node evaluated already: its value, and on from its last instruction (a leaf's

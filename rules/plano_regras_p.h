@@ -15,6 +15,7 @@ class TExpFz;
 class TExpFzs;
 class TFator;
 class TRegra;
+class TrtCampo;
 class TValor;
 
 namespace internal {
@@ -82,6 +83,8 @@ private:
         apara,     // a (TRIM)
         percentual, // a: the base, b: the percentage (%); its node's cached value read and written
         no,        // any other node, evaluated by itself
+        anoMes,    // a: the field (YEARMONTH); its node's cached value read and written
+        aaaammdd,  // campo (REGYMD); aux: 1 when the field is DDMMYYYY; the node's cached value read and written
     };
 
     struct Passo
@@ -178,6 +181,8 @@ private:
         percentual,
         parte,
         apara,
+        anoMes, // the node's cached value, else worked out from the field's digits or by the node
+        aaaammdd, // the same for REGYMD
         fim,
     };
     // Instrucao::flags: the operands a (b) are fields read in place.
@@ -259,6 +264,13 @@ private:
     static bool satisfaz(const Valor *v, std::uint8_t pExige);
     //! A field as its reference reads it, into v unless read already this line.
     const Valor *leCampo(TExpFzs &pLista, const Passo &p, Valor &v);
+    //! The text of field step p as leCampo reads it, without its number; empty when leCampo has
+    //! none (a field outside the context's list).
+    Texto textoDoCampo(TExpFzs &pLista, const Passo &p) const;
+    //! The field's current text, its bytes or its units.
+    static Texto textoDe(const TrtCampo &pCampo);
+    //! Every unit of t (8 at most) is a digit, written into d.
+    static bool digitosDe(const Texto &t, int (&d)[8]);
     static void deNo(Valor &v, const TValor &pValor);
     int relacao(const TExpFzs &pLista, const Passo &p, const Valor &e, const Valor &d) const;
     int naLista(const Passo &p, const Texto &pItem) const;

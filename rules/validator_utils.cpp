@@ -376,9 +376,6 @@ template <int N>
 
 // normalizaData(text), eight digits, as a number, worked out from a text of 8 or 6 digits; false
 // for any other text.
-// normalizaData, as a number, of the text of these n digits (8 or 6).
-qint64 dataDosDigitos(const int (&d)[8], qsizetype n);
-
 bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
 {
     const qsizetype n = text.size();
@@ -395,6 +392,8 @@ bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
     return true;
 }
 
+} // namespace
+
 qint64 dataDosDigitos(const int (&d)[8], qsizetype n)
 {
     const int par01 = d[0] * 10 + d[1];
@@ -410,8 +409,6 @@ qint64 dataDosDigitos(const int (&d)[8], qsizetype n)
     return format::isValidDate(ano, mes, dia) ? qint64(ano) * 10000 + mes * 100 + dia
                                               : qint64(dia) * 1000000 + mes * 10000 + ano;
 }
-
-} // namespace
 
 bool numeroDaDataDoInteiro(long double pNumero, int pLargura, long double &pData)
 {

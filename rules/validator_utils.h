@@ -56,6 +56,8 @@ long double numeroDaData(const QString &text);
 //! numeroDaData(floatParaTextoInteiro(pLargura, pNumero)) into pData without writing the text, for
 //! an integer whose text is 8 or 6 digits; false for any other number.
 bool numeroDaDataDoInteiro(long double pNumero, int pLargura, long double &pData);
+//! normalizaData, as a number, of a text of n digits (8 or 6), d[i] the i-th digit.
+qint64 dataDosDigitos(const int (&d)[8], qsizetype n);
 int diaDaData(const QString &text);
 int mesDaData(const QString &text);
 int anoDaData(const QString &text);

@@ -175,6 +175,103 @@ TEST_F(PlanoRegras, PercentualIgualAoDosNosEmQualquerOrdemDeCampos)
     EXPECT_EQ(l.planosCompilados(), static_cast<int>(raizes.size()));
 }
 
+// YEARMONTH of a date field: a text of 8 or 6 digits (a valid date and one that is not, a month
+// first and a year first), one of other sizes, blanks, signs, letters and bytes outside ASCII,
+// empty; of a text field and of a SUBSTR. REGYMD of a DDMMYYYY date, of an MMYYYY one and of a
+// text field (the node raises). Each order of the roots on one line must give the nodes' values
+// and errors, and leave the cached value (type, text and number) of every YEARMONTH and REGYMD
+// node as the nodes leave it, read later by a root that reads the same node.
+TEST_F(PlanoRegras, AnoMesEAaaammddIguaisAosDosNosEmQualquerOrdem)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int ini = n.campo("0000", "DT_INI");
+    const int fin = n.campo("0000", "DT_FIN");
+    const int ref = n.campo("0000", "DT_REF");
+    const int nome = n.campo("0000", "NOME");
+    const int amIni = n.no<TExpFz_Fator_YearMonth>(s("anomes(ini)"), ini);
+    const int amFin = n.no<TExpFz_Fator_YearMonth>(s("anomes(fin)"), fin);
+    const int amRef = n.no<TExpFz_Fator_YearMonth>(s("anomes(ref)"), ref);
+    const int amNome = n.no<TExpFz_Fator_YearMonth>(s("anomes(nome)"), nome);
+    const int amParte =
+        n.no<TExpFz_Fator_YearMonth>(s("anomes(parte(ini))"), n.no<TExpFz_Fator_Substr>(s("parte(ini)"), ini, 1, 6));
+    auto regYmd = [&](const char *campo) {
+        return n.no<TExpFz_Fator_RegYmd>(s("regymd(") + s(campo) + s(")"), test::indiceCampo(ctx, "0000", campo));
+    };
+    const int ymdIni = regYmd("DT_INI");
+    const int ymdFin = regYmd("DT_FIN");
+    const int ymdRef = regYmd("DT_REF");
+    const int ymdNome = regYmd("NOME");
+    const std::vector<int> anoMes = {amIni, amFin, amRef, amNome, amParte, ymdIni, ymdFin, ymdRef, ymdNome};
+    const std::vector<int> raizes = {
+        n.no<TExpFz_Rle>(s("anomes(ini) <= anomes(fin)"), amIni, amFin),
+        n.no<TExpFz_Req>(s("anomes(ini) = 202401"), amIni, n.cnt(s("202401"))),
+        n.no<TExpFz_Rge>(s("anomes(ref) >= anomes(ini)"), amRef, amIni),
+        n.no<TExpFz_Req>(s("anomes(nome) = 202401"), amNome, n.alfa(s("202401"))),
+        n.no<TExpFz_Fator_IsNull>(s("nulo(anomes(fin))"), amFin),
+        n.no<TExpFz_Rne>(s("anomes(parte(ini)) # anomes(ref)"), amParte, amRef),
+        n.no<TExpFz_Req>(s("ini = fin"), ini, fin),
+        n.no<TExpFz_Rle>(s("regymd(ini) <= regymd(fin)"), ymdIni, ymdFin),
+        n.no<TExpFz_Rge>(s("regymd(ref) >= regymd(ini)"), ymdRef, ymdIni),
+        n.no<TExpFz_Req>(s("regymd(nome) = nome"), ymdNome, nome),
+        n.no<TExpFz_Req>(s("regymd(fin) = 20240131"), ymdFin, n.cnt(s("20240131"))),
+    };
+    auto linha = [&](const std::vector<int> &ordem, bool planos) {
+        TExpFzs::defineAvaliacaoPorPlanos(planos);
+        l.ClearValues();
+        QStringList r;
+        for (int raiz : ordem) {
+            try {
+                const TValor &v = l.execute(raiz, nullptr, nullptr);
+                r << QString(v.Tipo) + QLatin1Char(' ') + v.ValueS.texto();
+            } catch (const std::exception &e) {
+                r << QStringLiteral("erro ") + QString::fromUtf8(e.what());
+            }
+            for (int am : anoMes) {
+                const TValor &c = l.getItem(am)->fValor;
+                r << (c.Tipo.isNull() ? QStringLiteral("-")
+                                      : QString(c.Tipo) + QLatin1Char(' ') + c.ValueS.texto() + QLatin1Char(' ') +
+                                            QString::number(static_cast<double>(c.ValueN), 'g', 17));
+            }
+        }
+        return r.join(QLatin1Char('|'));
+    };
+    const std::vector<std::vector<int>> ordens = {
+        {raizes[0], raizes[1], raizes[2], raizes[3], raizes[4], raizes[5], raizes[6], raizes[7], raizes[8],
+         raizes[9], raizes[10]},
+        {raizes[10], raizes[9], raizes[8], raizes[7], raizes[6], raizes[5], raizes[4], raizes[3], raizes[2],
+         raizes[1], raizes[0]},
+        {raizes[2], raizes[0], raizes[8]},
+        {raizes[4], raizes[0], raizes[5], raizes[10], raizes[7]},
+    };
+    const QByteArray datas[] = {"15012024", "31022024", "01122023", "00000000", "20240115", "012024", "202401",
+                                "132024",   "",         "1501202",  "150120245", " 1012024", "1501202 ",
+                                "-1012024", "15O12024", "1,5",      "ABCDEFGH", "\xB9\xB2\xB3\xB9\xB2\xB3\xB9\xB2",
+                                "1501\xE9\x30\x32\x34"};
+    const QByteArray refs[] = {"022024", "202402", "", "0224", "2024AB", "01022024"};
+    const QByteArray nomes[] = {"15012024", "abc", "", " 1012024", "2024\xB9\xB2"};
+    int comparados = 0;
+    for (const QByteArray &d : datas)
+        for (const QByteArray &f : {QByteArray("31012024"), d})
+            for (const QByteArray &rf : refs)
+                for (const QByteArray &nm : nomes) {
+                    defineBytes(ctx, "0000", "DT_INI", d);
+                    defineBytes(ctx, "0000", "DT_FIN", f);
+                    defineBytes(ctx, "0000", "DT_REF", rf);
+                    defineBytes(ctx, "0000", "NOME", nm);
+                    for (const auto &ordem : ordens) {
+                        const QString porPlano = linha(ordem, true);
+                        const QString porNos = linha(ordem, false);
+                        EXPECT_EQ(porPlano, porNos) << "\"" << d.toHex().toStdString() << "\", \""
+                                                    << f.toStdString() << "\", \"" << rf.toStdString() << "\", \""
+                                                    << nm.toStdString() << "\"";
+                        ++comparados;
+                    }
+                }
+    EXPECT_EQ(comparados, 19 * 2 * 6 * 5 * 4);
+    EXPECT_EQ(l.planosCompilados(), static_cast<int>(raizes.size()));
+}
+
 TExpFzListInteger lista(std::initializer_list<int> v)
 {
     TExpFzListInteger l;
