@@ -40,6 +40,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -561,6 +562,19 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     // records' statements need the control columns of every table, as the data module's layout has.
     leiaute::completaCamposControle(contexto.Tabelas());
     TControleTransacao transacao(m_dm.sqlCon);
+    // Validated beside the pass, the file has no row committed before it is found valid: a
+    // program that dies meanwhile leaves of an invalid file only the new period's mark, which the
+    // next start clears. The first commit waits for the verdict, the caller still given its turns.
+    if (validacaoParalela)
+        transacao.AntesDeConfirmar = [&] {
+            while (!validacaoParalela->terminou()) {
+                cedeVezSeDemorou();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            validacaoParalela->espera();
+            if (!validacaoParalela->valido())
+                throw TavirError(QStringLiteral("O arquivo não passou na validação."));
+        };
     TContextoImportacao ci;
     ci.DataModule = &m_dm;
     ci.ControleBase = m_dm.ControleBaseDados;

@@ -1344,5 +1344,84 @@ TEST_F(ImportacaoArquivo, ValidacaoAoLadoDaImportacaoRecusaOuParaSemDeixarNada)
     EXPECT_EQ(linhasSemOPeriodo(depois.Movimento), aoLado) << test::diferencaLinhas(aoLado, linhasSemOPeriodo(depois.Movimento)).left(4000).toStdString();
 }
 
+// Validated beside its import, a file has nothing of it committed before it is found valid: a
+// program that died before the verdict would leave no row, nor the taxpayer, of an invalid file,
+// as with the validation before the import. The valid file shows that its rows are looked at
+// once its import pass is past its first block; a stop asked while the import waits for the
+// verdict stops it, nothing left.
+TEST_F(ImportacaoArquivo, ValidacaoAoLadoNaoConfirmaNadaAntesDoVeredito)
+{
+    const QString valido = arquivoCompleto(s("veredito.txt"), 6, 43, 300000);
+    QStringList linhas = linhasDe(valido);
+    ASSERT_GT(linhas.size(), 250000);
+    const qint64 linhaCritica = linhas.size();
+    linhas.insert(linhas.size() - 1, s("|0XYZ|1|"));
+    const QString invalido = tempDir() + s("/veredito_invalido.txt");
+    escreve(invalido, linhas);
+
+    struct Caso
+    {
+        const char *nome;
+        bool invalido;
+        //! A stop at the first turn once block 0 closes.
+        bool paraNoFimDoBloco0;
+    };
+    for (const Caso &c : {Caso{"arquivo inválido", true, false}, Caso{"arquivo válido", false, false},
+                          Caso{"parada no fim do bloco 0", false, true}}) {
+        SCOPED_TRACE(c.nome);
+        const QStringList antes = todasAsLinhas();
+        const QString contribuintesAntes = um(s("select count(*) from CONTRIBUINTE"));
+        // What another connection sees at the first record past block 0.
+        bool olhou = false;
+        bool fimDoBloco0 = false;
+        QStringList confirmadas;
+        QString contribuintes;
+        const auto olhaDeFora = [&] {
+            olhou = true;
+            confirmadas = linhasDoMovimento(um(s("select max(MOVIMENTO) from MOVIMENTOPENDENTE")).toInt());
+            contribuintes = um(s("select count(*) from CONTRIBUINTE"));
+        };
+        const auto olha = [&](const TInterfaceRegistro &ir, qint64) {
+            fimDoBloco0 = fimDoBloco0 || ir.IdRegistro() == s("0990");
+            if (!olhou && !ir.IdRegistro().startsWith(QLatin1Char('0')))
+                olhaDeFora();
+        };
+        const TResultadoImportacaoArquivo r =
+            importa(c.invalido ? invalido : valido, olha, nullptr, {}, [&](TOpcoesImportacaoArquivo &o) {
+                o.Pergunta = {};
+                // Also at a turn once block 0 closed: while the import waits for the verdict.
+                o.CedeVez = [&] {
+                    if (!fimDoBloco0)
+                        return;
+                    if (c.paraNoFimDoBloco0)
+                        throw EImportacaoInterrompida(s("parada pedida pelo teste"));
+                    if (!olhou)
+                        olhaDeFora();
+                };
+            });
+        if (c.invalido) {
+            EXPECT_FALSE(r.Valido);
+            EXPECT_FALSE(r.Importado);
+            EXPECT_EQ(r.Erro, QString());
+            EXPECT_FALSE(r.Criticas.filter(s("Linha %1,").arg(linhaCritica)).isEmpty()) << r.Criticas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(confirmadas, QStringList{}) << "rows of an invalid file committed before its verdict";
+            if (olhou)
+                EXPECT_EQ(contribuintes, contribuintesAntes) << "the taxpayer of an invalid file committed before its verdict";
+        } else if (c.paraNoFimDoBloco0) {
+            EXPECT_TRUE(r.Interrompido);
+            EXPECT_FALSE(r.Importado);
+            EXPECT_EQ(r.Erro, s("parada pedida pelo teste"));
+            EXPECT_EQ(r.Criticas, QStringList{});
+        } else {
+            ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+            EXPECT_TRUE(olhou);
+            continue;
+        }
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+        EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    }
+}
+
 } // namespace
 } // namespace tavir::test
