@@ -1365,9 +1365,12 @@ TEST_F(ImportacaoArquivo, ValidacaoAoLadoNaoConfirmaNadaAntesDoVeredito)
         bool invalido;
         //! A stop at the first turn once block 0 closes.
         bool paraNoFimDoBloco0;
+        //! A record's handling fails at this line of block 0 (0: none).
+        qint64 falhaNaLinha;
     };
-    for (const Caso &c : {Caso{"arquivo inválido", true, false}, Caso{"arquivo válido", false, false},
-                          Caso{"parada no fim do bloco 0", false, true}}) {
+    for (const Caso &c : {Caso{"arquivo inválido", true, false, 0}, Caso{"arquivo válido", false, false, 0},
+                          Caso{"parada no fim do bloco 0", false, true, 0}, Caso{"falha no bloco 0, arquivo inválido", true, false, 3},
+                          Caso{"falha no bloco 0, arquivo válido", false, false, 3}}) {
         SCOPED_TRACE(c.nome);
         const QStringList antes = todasAsLinhas();
         const QString contribuintesAntes = um(s("select count(*) from CONTRIBUINTE"));
@@ -1381,7 +1384,9 @@ TEST_F(ImportacaoArquivo, ValidacaoAoLadoNaoConfirmaNadaAntesDoVeredito)
             confirmadas = linhasDoMovimento(um(s("select max(MOVIMENTO) from MOVIMENTOPENDENTE")).toInt());
             contribuintes = um(s("select count(*) from CONTRIBUINTE"));
         };
-        const auto olha = [&](const TInterfaceRegistro &ir, qint64) {
+        const auto olha = [&](const TInterfaceRegistro &ir, qint64 l) {
+            if (l == c.falhaNaLinha)
+                throw TavirError(s("falha pedida pelo teste"));
             fimDoBloco0 = fimDoBloco0 || ir.IdRegistro() == s("0990");
             if (!olhou && !ir.IdRegistro().startsWith(QLatin1Char('0')))
                 olhaDeFora();
@@ -1399,6 +1404,7 @@ TEST_F(ImportacaoArquivo, ValidacaoAoLadoNaoConfirmaNadaAntesDoVeredito)
                         olhaDeFora();
                 };
             });
+        // A file the validation refuses is refused as such, whatever the import pass met first.
         if (c.invalido) {
             EXPECT_FALSE(r.Valido);
             EXPECT_FALSE(r.Importado);
@@ -1407,6 +1413,12 @@ TEST_F(ImportacaoArquivo, ValidacaoAoLadoNaoConfirmaNadaAntesDoVeredito)
             EXPECT_EQ(confirmadas, QStringList{}) << "rows of an invalid file committed before its verdict";
             if (olhou)
                 EXPECT_EQ(contribuintes, contribuintesAntes) << "the taxpayer of an invalid file committed before its verdict";
+        } else if (c.falhaNaLinha > 0) {
+            EXPECT_FALSE(r.Importado);
+            EXPECT_TRUE(r.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de leitura do registro (")))
+                << r.Erro.toStdString();
+            EXPECT_TRUE(r.Erro.contains(s("falha pedida pelo teste"))) << r.Erro.toStdString();
+            EXPECT_EQ(r.Criticas, QStringList{});
         } else if (c.paraNoFimDoBloco0) {
             EXPECT_TRUE(r.Interrompido);
             EXPECT_FALSE(r.Importado);
