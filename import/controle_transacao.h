@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace tavir {
@@ -38,6 +39,10 @@ public:
     void desabilitaIndicesAplicacao() {}
     //! Nothing.
     void habilitaIndicesAplicacao() {}
+
+    //! Called before each commit of a transaction the controller holds. What it raises is raised
+    //! in place of the commit, the transaction still held (for the caller's rollback).
+    std::function<void()> AntesDeConfirmar;
 
     //! Statements counted in the current transaction.
     int Qtd() const noexcept { return fQtd; }

@@ -1261,5 +1261,179 @@ TEST_F(ImportacaoArquivo, RecusaDeLinhaAtrasDaLeituraNaoSePerdeNemCedeAFalhaPost
     }
 }
 
+// With no question to wait for, the file is validated beside the import pass that writes it. A
+// critique at its end, found once rows were handed over, ends the import as the validation pass
+// before it would have: the same critiques, nothing of the file left. A stop asked in the
+// overlap leaves nothing either, with no critique reported.
+TEST_F(ImportacaoArquivo, ValidacaoAoLadoDaImportacaoRecusaOuParaSemDeixarNada)
+{
+    // The taxpayer exists: with a question to ask, the validation comes before the import.
+    const QString valido = arquivoCompleto(s("ao_lado.txt"), 6, 43, 40000);
+    ASSERT_TRUE(importa(valido).Importado);
+    QStringList linhas = linhasDe(valido);
+    ASSERT_GT(linhas.size(), 30000);
+    linhas.insert(linhas.size() - 1, s("|0XYZ|1|"));
+    const QString invalido = tempDir() + s("/ao_lado_invalido.txt");
+    escreve(invalido, linhas);
+    const qint64 linhaCritica = linhas.size() - 1;
+
+    QStringList perguntas;
+    qint64 linhasAntes = 0;
+    const auto conta = [&](const TInterfaceRegistro &, qint64 l) { linhasAntes = std::max(linhasAntes, l); };
+    const QStringList antes = todasAsLinhas();
+    const TResultadoImportacaoArquivo antesDaImportacao = importa(invalido, conta, &perguntas);
+    ASSERT_FALSE(antesDaImportacao.Valido);
+    ASSERT_TRUE(antesDaImportacao.Criticas.filter(s("Linha %1,").arg(linhaCritica)).size() > 0)
+        << antesDaImportacao.Criticas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linhasAntes, 0) << "a refused file reaches no importer";
+    EXPECT_EQ(perguntas, QStringList{});
+
+    struct Caso
+    {
+        const char *nome;
+        //! Unanswered questions (yes), and a stop at the first turn after this line (0: none).
+        qint64 paraDepoisDe;
+        bool invalido;
+    };
+    for (const Caso &c : {Caso{"arquivo inválido", 0, true}, Caso{"parada pedida", 200, false}, Caso{"parada pedida, arquivo inválido", 200, true}}) {
+        SCOPED_TRACE(c.nome);
+        linhasAntes = 0;
+        const TResultadoImportacaoArquivo r =
+            importa(c.invalido ? invalido : valido, conta, nullptr, {}, [&](TOpcoesImportacaoArquivo &o) {
+                o.Pergunta = {};
+                if (c.paraDepoisDe > 0)
+                    o.CedeVez = [&] {
+                        if (linhasAntes > c.paraDepoisDe)
+                            throw EImportacaoInterrompida(s("parada pedida pelo teste"));
+                    };
+            });
+        EXPECT_GT(linhasAntes, 0) << "the import pass ran beside the validation";
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+        EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+        // Stopped after its line, an invalid file may have been refused first.
+        const bool parado = c.paraDepoisDe > 0 && (!c.invalido || r.Interrompido);
+        if (parado) {
+            EXPECT_TRUE(r.Interrompido);
+            EXPECT_EQ(r.Erro, s("parada pedida pelo teste"));
+            EXPECT_EQ(r.Criticas, QStringList{});
+            EXPECT_EQ(r.CriticasValidador, nullptr);
+        } else {
+            EXPECT_FALSE(r.Valido);
+            EXPECT_FALSE(r.Interrompido);
+            EXPECT_EQ(r.MovimentoSubstituido, 0);
+            EXPECT_EQ(r.Erro, QString());
+            EXPECT_EQ(r.LinhasImportadas, 0);
+            EXPECT_EQ(r.Criticas, antesDaImportacao.Criticas);
+            ASSERT_NE(r.CriticasValidador, nullptr);
+            EXPECT_EQ(r.CriticasValidador->Count(), antesDaImportacao.CriticasValidador->Count());
+        }
+    }
+    // The valid file, validated beside its import, replaces the period with the rows the import
+    // after its validation writes.
+    const TResultadoImportacaoArquivo r = importa(valido, {}, nullptr, {}, [](TOpcoesImportacaoArquivo &o) { o.Pergunta = {}; });
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+    EXPECT_GT(r.MovimentoSubstituido, 0);
+    const QStringList aoLado = linhasSemOPeriodo(r.Movimento);
+    perguntas.clear();
+    const TResultadoImportacaoArquivo depois = importa(valido, {}, &perguntas);
+    ASSERT_TRUE(depois.Importado) << depois.Erro.toStdString();
+    EXPECT_EQ(perguntas.size(), 2) << "the taxpayer's question and the replacement warning";
+    EXPECT_GT(aoLado.size(), 30000);
+    EXPECT_EQ(linhasSemOPeriodo(depois.Movimento), aoLado) << test::diferencaLinhas(aoLado, linhasSemOPeriodo(depois.Movimento)).left(4000).toStdString();
+}
+
+// Validated beside its import, a file has nothing of it committed before it is found valid: a
+// program that died before the verdict would leave no row, nor the taxpayer, of an invalid file,
+// as with the validation before the import. The valid file shows that its rows are looked at
+// once its import pass is past its first block; a stop asked while the import waits for the
+// verdict stops it, nothing left.
+TEST_F(ImportacaoArquivo, ValidacaoAoLadoNaoConfirmaNadaAntesDoVeredito)
+{
+    const QString valido = arquivoCompleto(s("veredito.txt"), 6, 43, 300000);
+    QStringList linhas = linhasDe(valido);
+    ASSERT_GT(linhas.size(), 250000);
+    const qint64 linhaCritica = linhas.size();
+    linhas.insert(linhas.size() - 1, s("|0XYZ|1|"));
+    const QString invalido = tempDir() + s("/veredito_invalido.txt");
+    escreve(invalido, linhas);
+
+    struct Caso
+    {
+        const char *nome;
+        bool invalido;
+        //! A stop at the first turn once block 0 closes.
+        bool paraNoFimDoBloco0;
+        //! A record's handling fails at this line of block 0 (0: none).
+        qint64 falhaNaLinha;
+    };
+    for (const Caso &c : {Caso{"arquivo inválido", true, false, 0}, Caso{"arquivo válido", false, false, 0},
+                          Caso{"parada no fim do bloco 0", false, true, 0}, Caso{"falha no bloco 0, arquivo inválido", true, false, 3},
+                          Caso{"falha no bloco 0, arquivo válido", false, false, 3}}) {
+        SCOPED_TRACE(c.nome);
+        const QStringList antes = todasAsLinhas();
+        const QString contribuintesAntes = um(s("select count(*) from CONTRIBUINTE"));
+        // What another connection sees at the first record past block 0.
+        bool olhou = false;
+        bool fimDoBloco0 = false;
+        QStringList confirmadas;
+        QString contribuintes;
+        const auto olhaDeFora = [&] {
+            olhou = true;
+            confirmadas = linhasDoMovimento(um(s("select max(MOVIMENTO) from MOVIMENTOPENDENTE")).toInt());
+            contribuintes = um(s("select count(*) from CONTRIBUINTE"));
+        };
+        const auto olha = [&](const TInterfaceRegistro &ir, qint64 l) {
+            if (l == c.falhaNaLinha)
+                throw TavirError(s("falha pedida pelo teste"));
+            fimDoBloco0 = fimDoBloco0 || ir.IdRegistro() == s("0990");
+            if (!olhou && !ir.IdRegistro().startsWith(QLatin1Char('0')))
+                olhaDeFora();
+        };
+        const TResultadoImportacaoArquivo r =
+            importa(c.invalido ? invalido : valido, olha, nullptr, {}, [&](TOpcoesImportacaoArquivo &o) {
+                o.Pergunta = {};
+                // Also at a turn once block 0 closed: while the import waits for the verdict.
+                o.CedeVez = [&] {
+                    if (!fimDoBloco0)
+                        return;
+                    if (c.paraNoFimDoBloco0)
+                        throw EImportacaoInterrompida(s("parada pedida pelo teste"));
+                    if (!olhou)
+                        olhaDeFora();
+                };
+            });
+        // A file the validation refuses is refused as such, whatever the import pass met first.
+        if (c.invalido) {
+            EXPECT_FALSE(r.Valido);
+            EXPECT_FALSE(r.Importado);
+            EXPECT_EQ(r.Erro, QString());
+            EXPECT_FALSE(r.Criticas.filter(s("Linha %1,").arg(linhaCritica)).isEmpty()) << r.Criticas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(confirmadas, QStringList{}) << "rows of an invalid file committed before its verdict";
+            if (olhou)
+                EXPECT_EQ(contribuintes, contribuintesAntes) << "the taxpayer of an invalid file committed before its verdict";
+        } else if (c.falhaNaLinha > 0) {
+            EXPECT_FALSE(r.Importado);
+            EXPECT_TRUE(r.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de leitura do registro (")))
+                << r.Erro.toStdString();
+            EXPECT_TRUE(r.Erro.contains(s("falha pedida pelo teste"))) << r.Erro.toStdString();
+            EXPECT_EQ(r.Criticas, QStringList{});
+        } else if (c.paraNoFimDoBloco0) {
+            EXPECT_TRUE(r.Interrompido);
+            EXPECT_FALSE(r.Importado);
+            EXPECT_EQ(r.Erro, s("parada pedida pelo teste"));
+            EXPECT_EQ(r.Criticas, QStringList{});
+        } else {
+            ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+            EXPECT_TRUE(olhou);
+            continue;
+        }
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+        EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    }
+}
+
 } // namespace
 } // namespace tavir::test
