@@ -118,11 +118,11 @@ const QStringList &TItemTabelaReferencia::ColunasComplemento() const
 
 QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) const
 {
-    const auto achado = m_indice.constFind(pCodigo);
+    const int indice = itemIndexado(pCodigo);
     // addRegistro may index a code at an item that does not exist (yet).
-    if (achado == m_indice.constEnd() || achado.value() < 0 || achado.value() >= countItem())
+    if (indice < 0 || indice >= countItem())
         return {};
-    const TItemTabelaReferencia *item = m_itens[achado.value()].get();
+    const TItemTabelaReferencia *item = m_itens[static_cast<size_t>(indice)].get();
     if (pColuna == 1)
         return item->Codigo;
     if (pColuna == 2)
@@ -136,11 +136,23 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
 
 namespace {
 
-// A code a text of up to eight bytes can be: a character above FF is the value of no byte.
-bool codigoCurtoDeBytes(const QString &pCodigo)
+// The word of a code in the search table of the short codes: its characters as bytes, when it is
+// one a text of up to eight bytes can be (a character above FF is the value of no byte); false
+// for any other code.
+bool palavraDoCodigo(QStringView pCodigo, quint64 &pPalavra)
 {
-    return pCodigo.size() <= 8 &&
-           std::all_of(pCodigo.cbegin(), pCodigo.cend(), [](QChar u) { return u.unicode() <= 0xFF; });
+    const qsizetype n = pCodigo.size();
+    if (n > 8)
+        return false;
+    unsigned char b[8] = {};
+    const char16_t *u = pCodigo.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (u[i] > 0xFF)
+            return false;
+        b[i] = static_cast<unsigned char>(u[i]);
+    }
+    pPalavra = palavraCurta(b, n);
+    return true;
 }
 
 // The first slot of a word in a table of 2^pBits slots: the top bits of a product that every bit
@@ -174,7 +186,10 @@ void TTabelaReferencia::preparaBusca() const
         m_busca[s] = Busca{h, static_cast<int>(p), itens[p]};
     }
     // Again, in a table of their own, the codes a text of up to eight bytes can be.
-    const size_t curtos = static_cast<size_t>(std::count_if(m_codigos.cbegin(), m_codigos.cend(), codigoCurtoDeBytes));
+    const size_t curtos = static_cast<size_t>(std::count_if(m_codigos.cbegin(), m_codigos.cend(), [](const QString &c) {
+        quint64 w = 0;
+        return palavraDoCodigo(c, w);
+    }));
     int bits = 4;
     while ((size_t(1) << bits) < 2 * curtos + 2)
         ++bits;
@@ -182,12 +197,9 @@ void TTabelaReferencia::preparaBusca() const
     const size_t mascara = m_buscaCurta.size() - 1;
     for (size_t p = 0; p < m_codigos.size(); ++p) {
         const QString &c = m_codigos[p];
-        if (!codigoCurtoDeBytes(c))
+        quint64 w = 0;
+        if (!palavraDoCodigo(c, w))
             continue;
-        unsigned char b[8] = {};
-        for (qsizetype i = 0; i < c.size(); ++i)
-            b[i] = static_cast<unsigned char>(c.at(i).unicode());
-        const quint64 w = palavraCurta(b, c.size());
         size_t s = slotCurto(w, bits);
         while (m_buscaCurta[s].tamanho != 0)
             s = (s + 1) & mascara;
@@ -201,19 +213,40 @@ inline bool TTabelaReferencia::itemComCodigo(int pItem) const
     return pItem >= 0 && pItem < countItem() && !m_itens[static_cast<size_t>(pItem)]->Codigo.isEmpty();
 }
 
-bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
+int TTabelaReferencia::itemCurto(quint64 pPalavra, qsizetype pTamanho) const
+{
+    const size_t mascara = m_buscaCurta.size() - 1;
+    const int bits = std::countr_zero(m_buscaCurta.size());
+    for (size_t s = slotCurto(pPalavra, bits);; s = (s + 1) & mascara) {
+        const BuscaCurta &b = m_buscaCurta[s];
+        if (b.tamanho == 0)
+            return -1;
+        if (b.palavra == pPalavra && b.tamanho == pTamanho + 1)
+            return b.item;
+    }
+}
+
+int TTabelaReferencia::itemIndexado(const QString &pCodigo) const
 {
     if (m_busca.empty())
         preparaBusca();
+    // A short code is one word to compare; the others are hashed and compared as texts.
+    if (quint64 w = 0; palavraDoCodigo(pCodigo, w))
+        return itemCurto(w, pCodigo.size());
     const quint64 h = hashTexto(pCodigo) | 1;
     const size_t mascara = m_busca.size() - 1;
     for (size_t s = h & mascara;; s = (s + 1) & mascara) {
         const Busca &b = m_busca[s];
         if (b.hash == 0)
-            return false;
+            return -1;
         if (b.hash == h && m_codigos[static_cast<size_t>(b.posicao)] == pCodigo)
-            return itemComCodigo(b.item);
+            return b.item;
     }
+}
+
+bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
+{
+    return itemComCodigo(itemIndexado(pCodigo));
 }
 
 bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
@@ -222,18 +255,8 @@ bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
         preparaBusca();
     const auto *p = reinterpret_cast<const unsigned char *>(pCodigo.data());
     const qsizetype n = pCodigo.size();
-    if (n <= 8) {
-        const quint64 w = palavraCurta(p, n);
-        const size_t mascara = m_buscaCurta.size() - 1;
-        const int bits = std::countr_zero(m_buscaCurta.size());
-        for (size_t s = slotCurto(w, bits);; s = (s + 1) & mascara) {
-            const BuscaCurta &b = m_buscaCurta[s];
-            if (b.tamanho == 0)
-                return false;
-            if (b.palavra == w && b.tamanho == n + 1)
-                return itemComCodigo(b.item);
-        }
-    }
+    if (n <= 8)
+        return itemComCodigo(itemCurto(palavraCurta(p, n), n));
     const quint64 h = hashTextoLatin1(p, static_cast<size_t>(n)) | 1;
     const size_t mascara = m_busca.size() - 1;
     for (size_t s = h & mascara;; s = (s + 1) & mascara) {

@@ -134,6 +134,12 @@ private:
         int item = 0;
     };
     void preparaBusca() const;
+    //! The item the code is indexed at (maybe one that does not exist), from the search table;
+    //! -1 when the code is not indexed.
+    int itemIndexado(const QString &pCodigo) const;
+    //! The item the code of this word and size is indexed at, from the short search table; -1
+    //! when no such code is indexed.
+    int itemCurto(quint64 pPalavra, qsizetype pTamanho) const;
     bool itemComCodigo(int pItem) const;
 
     QHash<QString, int> m_indice;

@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QDomDocument>
 
+#include <map>
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace tavir;
@@ -63,6 +66,89 @@ TEST(TabelaReferencia, ColumnsOfACodeComeFromItsComplement)
     t.indexaCodigo(s("99"), 7);
     EXPECT_EQ(t.obtemColuna(s("99"), 1), QString());
     EXPECT_THROW(t.getItem(5), TavirError);
+}
+
+TEST(TabelaReferencia, ColumnsAndCodesFoundAsAPlainIndexOfTheExactTextFindsThem)
+{
+    // A plain model of the index: the exact text (no case fold, no trimming), the later indexing
+    // of a code winning. Codes differing only in case, Latin-1 and Windows-1252 letters, blanks,
+    // NUL, the empty code, codes of up to eight characters and longer, characters above FF beside
+    // their low byte, codes indexed at items that do not exist or at -1, an item without a code;
+    // searched before and after more codes are indexed, with the table's codes, their neighbours
+    // and random texts; every column and temCodigo are compared.
+    TTabelaReferencia t(s("DV_Y"), s("Y"), s("1"), 5, s("A;B;C;D;E"));
+    std::map<QString, int> modelo;
+    const auto indexa = [&](const QString &pCodigo, int pItem) {
+        t.indexaCodigo(pCodigo, pItem);
+        modelo[pCodigo] = pItem;
+    };
+    const auto item = [&](const QString &pCodigo, const QString &pComplemento) {
+        indexa(pCodigo, t.addItem(s("T"), pCodigo, s("d:") + pCodigo, pComplemento));
+    };
+    const QChar letras[] = {QChar(u'1'), QChar(u'a'), QChar(u'A'), QChar(0xE7), QChar(0xC7), QChar(0x20AC),
+                            QChar(0x0160), QChar(u' '), QChar(u'\t'), QChar(0), QChar(0xA0), QChar(0xFF)};
+    std::mt19937 gerador(11);
+    std::uniform_int_distribution<int> letra(0, static_cast<int>(std::size(letras)) - 1), tamanho(0, 12);
+    const auto aleatorio = [&] {
+        QString c;
+        for (int k = tamanho(gerador); k > 0; --k)
+            c += letras[letra(gerador)];
+        return c;
+    };
+    const QStringList fixos = {s("5102"), s("5102 "), s(" 5102"), s("abc"), s("ABC"), s("Abc"), s("ação"),
+                               s("AÇÃO"), s("€1"), QString(QChar(0x80)) + s("1"), s("Š"), s("š"), QString(),
+                               s("123456789012"), s("12345678"), s("1234567"), QString(QChar(0)),
+                               s("1") + QChar(0), QString(QChar(0xAC)) + s("1"), s("`")};
+    QStringList valores = fixos;
+    for (int i = 0; i < 1500; ++i)
+        valores << aleatorio();
+    const auto confere = [&](const char *pMomento) {
+        int achados = 0;
+        for (const QString &v : std::as_const(valores)) {
+            SCOPED_TRACE(std::string(pMomento) + " [" + v.toStdString() + "] " +
+                         QByteArray(reinterpret_cast<const char *>(v.utf16()), v.size() * 2).toHex().toStdString());
+            const auto m = modelo.find(v);
+            const int i = m == modelo.end() ? -1 : m->second;
+            const TItemTabelaReferencia *it = i >= 0 && i < t.countItem() ? t.getItem(i) : nullptr;
+            for (int coluna = 0; coluna <= 5; ++coluna) {
+                QString esperado;
+                if (it && coluna == 1)
+                    esperado = it->Codigo;
+                else if (it && coluna == 2)
+                    esperado = it->Descricao;
+                else if (it && coluna >= 3 && it->ColunasComplemento().size() > coluna - 3)
+                    esperado = it->ColunasComplemento().at(coluna - 3);
+                ASSERT_EQ(t.obtemColuna(v, coluna), esperado) << "coluna " << coluna;
+            }
+            ASSERT_EQ(t.temCodigo(v), it && !it->Codigo.isEmpty());
+            achados += it ? 1 : 0;
+        }
+        EXPECT_GT(achados, 10) << pMomento;
+    };
+    for (const QString &c : {s("5102"), s("abc"), s("AÇÃO"), s("€1"), s(" 5102"), QString(QChar(0))})
+        item(c, s("x;y;") + c);
+    indexa(s("falta"), 900);
+    indexa(s("menos"), -1);
+    indexa(s("sem"), t.addItem(s("T"), QString(), s("sem código"), QString()));
+    for (int i = 0; i < 40; ++i)
+        item(aleatorio(), s("c;") + QString::number(i));
+    for (const auto &[codigo, indice] : modelo)
+        valores << codigo << codigo.toUpper() << codigo.toLower() << codigo + QLatin1Char(' ')
+                << codigo.left(codigo.size() - 1);
+    confere("primeiros");
+    // More codes after a search, one of them indexed again at another item, and the empty code.
+    for (const QString &c : fixos.mid(6))
+        item(c, c + s(";;z"));
+    indexa(s("abc"), 3);
+    indexa(QString(), 2);
+    for (int i = 0; i < 40; ++i)
+        item(aleatorio(), QString::number(i));
+    for (const auto &[codigo, indice] : modelo)
+        valores << codigo << codigo.toUpper();
+    confere("depois");
+    t.addRegistro(s("ABC"));
+    modelo[s("ABC")] = 0;
+    confere("registro");
 }
 
 TEST(TabelasReferencia, TheTextSectionUpperCasesNamesAndCodesAndTheLaterCodeWins)
