@@ -1232,8 +1232,8 @@ bool escreveMaiusculas(Destino *&d, const Unidade *p, qsizetype t)
 // escreveMaiusculas of t bytes all below 80 (hex), eight at a time, without moving d: each word
 // is written as eight units, so that up to eight units past d + t are written too, for which
 // there must be room. False at a byte from 80 up, which escreveMaiusculas reads instead.
-// ComFolga: the bytes are a field value's or the end of one (palavraAte8); none then writes eight
-// zero units.
+// ComFolga: the bytes start a field value's (palavraAte8 reads its first eight bytes, readable
+// whatever its size); none then writes eight zero units.
 template <bool ComFolga, typename Destino>
 [[gnu::always_inline]] inline bool escreveMaiusculasAscii(Destino *d, const unsigned char *p, qsizetype t)
 {
@@ -1299,7 +1299,10 @@ bool escreveChaveDosCampos(const QList<TCampoZET *> &campos, Destino *&d, Destin
             cabe(fim - ini);
             if (d != inicio)
                 *d++ = separador;
-            if (!maiusculasDosBytes<true>(d, p + ini, fim - ini))
+            // Only a value's first eight bytes are sure to be readable (BytesDoValor): a part the
+            // trimming starts later may end at the end of a copy's storage, and is read without a
+            // word past its end.
+            if (!(ini == 0 ? maiusculasDosBytes<true>(d, p, fim) : maiusculasDosBytes<false>(d, p + ini, fim - ini)))
                 return false;
         } else {
             QStringView v = rc ? QStringView(rc->Valor()) : QStringView();

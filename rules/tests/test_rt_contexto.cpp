@@ -248,7 +248,8 @@ TEST_F(RtContexto, EveryWriteForgetsTheNumberRead)
 {
     TrtCampo &f = rt("C100", "VL_DOC");
     TCampoZET &campo = *f.CampoZET();
-    const QByteArray bytes("|1,5|42|9,75|x1|");
+    // Views into it keep the slack a reader's block keeps past its end.
+    const QByteArray bytes = QByteArray("|1,5|42|9,75|x1|") + QByteArray(kFolgaPalavra, '9');
     const QString texto = s("|4,5|");
     struct Escrita
     {

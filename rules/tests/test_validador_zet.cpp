@@ -119,6 +119,28 @@ protected:
 
     bool valida(const QStringList &linhas) { return v.validarArquivo(&ctx, grava(linhas), false); }
 
+    // Adds participant lines to pLinhas (each line followed by CR LF), the last with a name long
+    // enough that the line after them starts at byte pInicio of the file.
+    void preencheAte(QStringList &pLinhas, qsizetype pInicio)
+    {
+        qsizetype bytes = 0;
+        for (const QString &l : pLinhas)
+            bytes += text::toWin1252(l).size() + 2;
+        for (int n = 1;; ++n) {
+            const QByteArray cod = QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toLatin1();
+            const qsizetype t = text::toWin1252(participante(cod.constData())).size() + 2;
+            if (bytes + 2 * t > pInicio) {
+                const qsizetype falta = pInicio - bytes - t;
+                ASSERT_GE(falta, 0);
+                pLinhas << participante(cod.constData())
+                               .replace(s("PARTICIPANTE"), s("PARTICIPANTE") + QString(falta, QLatin1Char('X')));
+                return;
+            }
+            pLinhas << participante(cod.constData());
+            bytes += t;
+        }
+    }
+
     std::vector<Critica> criticas() const
     {
         std::vector<Critica> r;
@@ -2304,22 +2326,8 @@ TEST_F(ValidadorTeste, UltimaLinhaSemQuebraNoFimDoBlocoDaAsMesmasCriticasQueNaLi
             const qsizetype tamFim = text::toWin1252(ultima).size();
             const qsizetype total = bloco + alem;
             QStringList linhas = {abertura()};
-            qsizetype bytes = text::toWin1252(abertura()).size() + 2;
-            for (int n = 1;; ++n) {
-                const QByteArray cod = QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toLatin1();
-                const qsizetype t = text::toWin1252(participante(cod.constData())).size() + 2;
-                if (bytes + 2 * t + tamFim > total) {
-                    // The last participant's name takes up what is left.
-                    const qsizetype falta = total - tamFim - bytes - t;
-                    ASSERT_GE(falta, 0);
-                    linhas << participante(cod.constData())
-                                  .replace(s("PARTICIPANTE"), s("PARTICIPANTE") + QString(falta, QLatin1Char('X')));
-                    bytes += t + falta;
-                    break;
-                }
-                linhas << participante(cod.constData());
-                bytes += t;
-            }
+            // The last participant's name takes up what is left.
+            ASSERT_NO_FATAL_FAILURE(preencheAte(linhas, total - tamFim));
             linhas << ultima;
             // No break after the last line.
             const QString arquivo = grava({linhas.join(s("\r\n"))}, "");
@@ -2329,6 +2337,40 @@ TEST_F(ValidadorTeste, UltimaLinhaSemQuebraNoFimDoBlocoDaAsMesmasCriticasQueNaLi
             v.validarArquivo(&ctx, linhas);
             esperaAsMesmasCriticas(doArquivo, criticas());
         }
+    }
+}
+
+TEST_F(ValidadorTeste, ChaveDeBrancosAntesDeUmCodigoCurtoCortadaPeloBlocoDaAsMesmasCriticasQueNaLista)
+{
+    // A key field longer than the field's own room, blanks before a short code, read from a line
+    // the block's end cuts: in the blanks, in the code, at its separator, in a later field or just
+    // before it. The field is then kept in storage of its own sized to the value, where the trimmed
+    // code its key is made of ends: the repeated code is found, with the critiques the same lines
+    // give as a list.
+    const qsizetype bloco = TFileTextCSV::TamanhoBloco;
+    v.setLimpaCriticasCadaValidacao(true);
+    const QByteArray cod = QByteArray(45, ' ') + "P1";
+    const QString duplicada = s("E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha");
+    // The bytes of the code in the first block.
+    for (const qsizetype corte : {0, 1, 30, 44, 45, 46, 47, 48, 60}) {
+        SCOPED_TRACE(testing::Message() << corte << " bytes do código no primeiro bloco");
+        const qsizetype inicioCortada = bloco - 6 - corte; // "|0150|" before the code
+        QStringList linhas = {abertura(), participante(cod.constData())};
+        ASSERT_NO_FATAL_FAILURE(preencheAte(linhas, inicioCortada));
+        const QString cortada = participante(cod.constData()), depois = participante("P2");
+        linhas << cortada << depois;
+        const qsizetype linhaCortada = linhas.size() - 1;
+        const QString arquivo = grava(linhas);
+        ASSERT_EQ(QFileInfo(arquivo).size(),
+                  inicioCortada + text::toWin1252(cortada).size() + text::toWin1252(depois).size() + 4);
+        v.validarArquivo(&ctx, arquivo, false);
+        const auto doArquivo = criticas();
+        std::vector<qint64> repetidas;
+        for (const Critica &c : criticasCom(duplicada))
+            repetidas.push_back(c.linha);
+        EXPECT_EQ(repetidas, std::vector<qint64>{linhaCortada}) << todas().toStdString();
+        v.validarArquivo(&ctx, linhas);
+        esperaAsMesmasCriticas(doArquivo, criticas());
     }
 }
 
