@@ -644,17 +644,6 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
                 throw TavirError(QStringLiteral("O arquivo não passou na validação."));
             fimValidacaoNotado = true;
             progressoValidacao(true);
-            // The import's own place at once, so that the bar and the caption go on from where
-            // the import is instead of showing the validation's end until the import's next report.
-            if (pOpcoes.ProgressoLeitura) {
-                TProgressoLeitura p = lugar;
-                if (p.Tamanho <= 0) {
-                    p.Tamanho = std::max<qint64>(QFileInfo(pOpcoes.Arquivo).size(), 0);
-                    p.BytesLidos = 0;
-                }
-                if (p.BytesLidos < p.Tamanho)
-                    pOpcoes.ProgressoLeitura(p);
-            }
         }
         if (!ir || validador.QtdErrosValidacao() > 0)
             return;

@@ -36,11 +36,9 @@
 #include <ibase.h>
 #include <iberror.h>
 
-#include <algorithm>
 #include <csignal>
 #include <limits>
 #include <map>
-#include <vector>
 
 namespace tavir::test {
 namespace {
@@ -1334,33 +1332,8 @@ TEST_F(ImportacaoArquivo, ValidacaoAoLadoDaImportacaoRecusaOuParaSemDeixarNada)
     }
     // The valid file, validated beside its import, replaces the period with the rows the import
     // after its validation writes.
-    std::vector<TProgressoLeitura> lugares;
-    const TResultadoImportacaoArquivo r = importa(valido, {}, nullptr, {}, [&](TOpcoesImportacaoArquivo &o) {
-        o.Pergunta = {};
-        o.ProgressoLeitura = [&](const TProgressoLeitura &p) { lugares.push_back(p); };
-    });
+    const TResultadoImportacaoArquivo r = importa(valido, {}, nullptr, {}, [](TOpcoesImportacaoArquivo &o) { o.Pergunta = {}; });
     ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
-    // The validation's end, noted while the import pass goes on, is followed at once by the
-    // import's own place (the last one it reported, or its start), not by nothing until the
-    // import's next report: the window's bar and caption show the import again.
-    using TPasso = TProgressoLeitura::TPasso;
-    const auto fimValidacao = std::find_if(lugares.begin(), lugares.end(), [](const TProgressoLeitura &p) {
-        return p.Passo == TPasso::Validacao && p.Tamanho > 0 && p.BytesLidos >= p.Tamanho;
-    });
-    ASSERT_NE(fimValidacao, lugares.end());
-    const bool importacaoDepois = std::any_of(fimValidacao + 1, lugares.end(), [](const TProgressoLeitura &p) {
-        return p.Passo == TPasso::Importacao && p.BytesLidos < p.Tamanho;
-    });
-    if (importacaoDepois) {
-        qint64 ultimoLugar = 0;
-        for (auto it = lugares.begin(); it != fimValidacao; ++it)
-            if (it->Passo == TPasso::Importacao)
-                ultimoLugar = it->BytesLidos;
-        const TProgressoLeitura &seguinte = *(fimValidacao + 1);
-        EXPECT_EQ(seguinte.Passo, TPasso::Importacao);
-        EXPECT_EQ(seguinte.BytesLidos, ultimoLugar);
-        EXPECT_EQ(seguinte.Tamanho, fimValidacao->Tamanho);
-    }
     EXPECT_GT(r.MovimentoSubstituido, 0);
     const QStringList aoLado = linhasSemOPeriodo(r.Movimento);
     perguntas.clear();
