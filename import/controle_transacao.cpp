@@ -68,8 +68,6 @@ void TControleTransacao::termina(bool pConfirma)
 {
     // A transaction someone else began on the connection is theirs to end.
     if (m_conexao.InTransaction() && fdbxt && fdbxt->isActive()) {
-        if (pConfirma && AntesDeConfirmar)
-            AntesDeConfirmar();
         std::unique_ptr<FbTransaction> tr = std::move(fdbxt);
         fQtd = 0;
         pConfirma ? tr->commit() : tr->rollback();

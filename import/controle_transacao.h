@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 namespace tavir {
@@ -39,10 +38,6 @@ public:
     void desabilitaIndicesAplicacao() {}
     //! Nothing.
     void habilitaIndicesAplicacao() {}
-
-    //! Called before each commit of a transaction the controller holds. What it raises is raised
-    //! in place of the commit, the transaction still held (for the caller's rollback).
-    std::function<void()> AntesDeConfirmar;
 
     //! Statements counted in the current transaction.
     int Qtd() const noexcept { return fQtd; }

@@ -39,12 +39,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <atomic>
-#include <chrono>
-#include <exception>
 #include <limits>
 #include <optional>
-#include <thread>
 
 namespace tavir {
 
@@ -135,58 +131,6 @@ struct TLeituraArquivo
 {
     TContextoZET Contexto;
     TValidadorZET Validador;
-};
-
-// The validation pass of a file run on a thread of its own while the import pass reads the same
-// file and writes it: a layout and a validator of its own, no event of the caller's. Its verdict
-// is known once it ends; para() makes it end at its next record, and the destructor waits for it.
-class TValidacaoParalela
-{
-public:
-    TValidacaoParalela(std::shared_ptr<TLeituraArquivo> pLeitura, const QString &pArquivo) : m_leitura(std::move(pLeitura))
-    {
-        m_leitura->Validador.OnLeuRegistro = [this](TInterfaceRegistro *) {
-            if (m_parar.load(std::memory_order_relaxed))
-                throw TavirError(QStringLiteral("Validação interrompida."));
-        };
-        m_thread = std::thread([this, pArquivo] {
-            try {
-                m_valido = m_leitura->Validador.validarArquivo(&m_leitura->Contexto, pArquivo, false);
-            } catch (...) {
-                m_falha = std::current_exception();
-            }
-            m_terminou.store(true, std::memory_order_release);
-        });
-    }
-    ~TValidacaoParalela() { para(); espera(); }
-    TValidacaoParalela(const TValidacaoParalela &) = delete;
-    TValidacaoParalela &operator=(const TValidacaoParalela &) = delete;
-
-    //! The pass has ended (its verdict may be read).
-    bool terminou() const noexcept { return m_terminou.load(std::memory_order_acquire); }
-    //! The pass ended and did not find the file valid.
-    bool recusou() const noexcept { return terminou() && (!m_valido || m_falha); }
-    void para() noexcept { m_parar.store(true, std::memory_order_relaxed); }
-    //! Waits for the end of the pass; its events are let go.
-    void espera()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        m_leitura->Validador.OnLeuRegistro = {};
-    }
-    //! After espera(): no critique was counted, and the pass was not stopped.
-    bool valido() const noexcept { return m_valido && !m_falha; }
-    //! After espera(): what the pass raised (a file that could not be read), or null.
-    std::exception_ptr falha() const noexcept { return m_falha; }
-    TLeituraArquivo &leitura() const noexcept { return *m_leitura; }
-
-private:
-    std::shared_ptr<TLeituraArquivo> m_leitura;
-    std::atomic<bool> m_parar{false};
-    std::atomic<bool> m_terminou{false};
-    bool m_valido = false;
-    std::exception_ptr m_falha;
-    std::thread m_thread;
 };
 
 } // namespace
@@ -287,7 +231,6 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     const auto leitura = std::make_shared<TLeituraArquivo>();
     TContextoZET &contexto = leitura->Contexto;
     QString obrigatoriedade;
-    QString pasta;
     try {
         TLeitorIdentificacao leitor;
         ident = leitor.LeIdentificacaoArquivo(pOpcoes.Arquivo);
@@ -300,7 +243,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         if (obrigatoriedade.isEmpty())
             throw TavirError(QStringLiteral("Tipo de documento não informado."));
         progresso(QStringLiteral("Carregando Regras de Validação..."));
-        pasta = pOpcoes.PastaRegras.isEmpty() ? m_dm.DiretorioRegras : pOpcoes.PastaRegras;
+        const QString pasta = pOpcoes.PastaRegras.isEmpty() ? m_dm.DiretorioRegras : pOpcoes.PastaRegras;
         if (!QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("contexto.rgv"))))
             throw TavirError(QStringLiteral("Os arquivos de validação XML não estão no diretório informado"));
         if (!contexto.carregarContextoTxt(pasta))
@@ -312,12 +255,12 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     TDadosAplicacao &dados = contexto.DadosAplicacao();
     const QString resultante = TOperacoesMovimento::calculaPerfilResultante(pOpcoes.PerfilContribuinte, obrigatoriedade);
     TValidadorZET &validador = leitura->Validador;
-    const TParametrosValidacaoImportacao parametrosValidacao{.Obrigatoriedade = obrigatoriedade.front(),
-                                                             .PerfilValidacao = resultante.trimmed().isEmpty() ? QChar() : resultante.front(),
-                                                             .InicioPeriodo = ident.DataIniPeriodo,
-                                                             .SoValidar = pOpcoes.SoValidar};
     // The import pass keeps no more accumulators than the validation pass either.
-    preparaValidacaoImportacao(contexto, validador, pOpcoes.Arquivo, parametrosValidacao);
+    preparaValidacaoImportacao(contexto, validador, pOpcoes.Arquivo,
+                               {.Obrigatoriedade = obrigatoriedade.front(),
+                                .PerfilValidacao = resultante.trimmed().isEmpty() ? QChar() : resultante.front(),
+                                .InicioPeriodo = ident.DataIniPeriodo,
+                                .SoValidar = pOpcoes.SoValidar});
 
     // The reader's place, reported as the validator publishes it (about once a second).
     TProgressoLeitura lugar;
@@ -354,22 +297,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     };
     // The critiques of the validation pass go with the result; the events, which see this
     // call's locals, are let go first.
-    const auto guardaCriticasDe = [&](const std::shared_ptr<TLeituraArquivo> &pLeitura) {
-        TValidadorZET &v = pLeitura->Validador;
-        v.OnLeuRegistro = {};
-        v.OnAtualizaJanela = {};
-        v.OnRecuperaDadosAplicacao = {};
-        res.CriticasValidador = std::shared_ptr<const TCriticasZET>(pLeitura, v.Criticas());
-    };
-    const auto guardaCriticas = [&] { guardaCriticasDe(leitura); };
-    // The critiques of an invalid file, as the result lists them.
-    const auto listaCriticas = [&](const TValidadorZET &v) {
-        for (int i = 0; i < v.Criticas()->Count(); ++i) {
-            const TCritica *c = v.Criticas()->getItem(i);
-            res.Criticas << QStringLiteral("Linha %1, registro %2, campo %3: %4")
-                                .arg(c->NumLinhaArquivo())
-                                .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
-        }
+    const auto guardaCriticas = [&] {
+        validador.OnLeuRegistro = {};
+        validador.OnAtualizaJanela = {};
+        validador.OnRecuperaDadosAplicacao = {};
+        res.CriticasValidador = std::shared_ptr<const TCriticasZET>(leitura, validador.Criticas());
     };
 
     // The validation pass: no record reaches an importer. A plain validation notes what a
@@ -391,142 +323,72 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     // sum of the bytes it checked, which that one's must equal.
     validador.setSomaBytesLidos(!pOpcoes.SoValidar);
     progresso(QStringLiteral("Lendo arquivo..."));
+    try {
+        res.Valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
+    } catch (const std::exception &e) {
+        res.Erro = mensagemDe(e);
+        guardaCriticas();
+        return res;
+    }
+    if (!interrupcao.isEmpty()) {
+        // An interruption is no finding of the file: its critique is not reported.
+        guardaCriticas();
+        res.CriticasValidador.reset();
+        res.Valido = false;
+        res.Interrompido = true;
+        res.Erro = interrupcao;
+        return res;
+    }
+    if (pOpcoes.SoValidar) {
+        res.ItemEntrada = validacao->ItemEntrada;
+        res.ItemSaida = validacao->ItemSaida;
+        res.Caldrim = validacao->Caldrim;
+    }
+    if (!res.Valido || pOpcoes.SoValidar) {
+        guardaCriticas();
+        if (res.Valido)
+            progresso(QStringLiteral("Arquivo processado."));
+    }
+    if (!res.Valido) {
+        for (int i = 0; i < validador.Criticas()->Count(); ++i) {
+            const TCritica *c = validador.Criticas()->getItem(i);
+            res.Criticas << QStringLiteral("Linha %1, registro %2, campo %3: %4")
+                                .arg(c->NumLinhaArquivo())
+                                .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
+        }
+        return res;
+    }
+    if (pOpcoes.SoValidar)
+        return res;
+    const TArquivoValidado validado(validador, pOpcoes.Arquivo);
 
-    // The taxpayer of the file, and a period of the same taxpayer, fiscal period and obligation
-    // that the file replaces.
-    const auto contribuinteExiste = [&] {
-        TClientDataSet &contribuintes = m_dm.cdsContribuinte;
-        contribuintes.Close();
-        contribuintes.Open();
-        return contribuintes.Locate(QStringLiteral("IE"), FbValue(ident.InscEstadual), loCaseInsensitive);
-    };
-    const auto periodoSubstituido = [&] {
-        return movimentoExistente(m_dm, ident.DataIniPeriodo.toString(QStringLiteral("MMyyyy")), ident.InscEstadual, obrigatoriedade);
-    };
+    // The taxpayer and a period that the file replaces.
     // editar: the existing taxpayer is rewritten from the file; atualizar: its indicators are too
     // (always for a taxpayer the import creates).
     bool editarContribuinte = false;
     bool atualizarContribuinte = true;
-
-    // When nothing stands between the passes (no question to ask, no open period to close), the
-    // file is validated on a thread of its own while the import pass reads it and writes its
-    // rows: a critique, found however late, makes the import end as the validation pass's
-    // refusal of the file, the new period removed as after any failure of the import.
-    std::shared_ptr<TLeituraArquivo> leituraParalela;
-    std::optional<TValidacaoParalela> validacaoParalela;
-    if (!pOpcoes.SoValidar && m_dm.MovimentoAberto() <= 0) {
-        try {
-            const bool existe = contribuinteExiste();
-            const int substituido = periodoSubstituido();
-            if (!pOpcoes.Pergunta || (!existe && substituido == 0)) {
-                leituraParalela = std::make_shared<TLeituraArquivo>();
-                if (leituraParalela->Contexto.carregarContextoTxt(pasta)) {
-                    preparaValidacaoImportacao(leituraParalela->Contexto, leituraParalela->Validador, pOpcoes.Arquivo, parametrosValidacao);
-                    leituraParalela->Validador.setSomaBytesLidos(true);
-                    // Unasked, every question is answered yes.
-                    editarContribuinte = existe;
-                    res.MovimentoSubstituido = substituido;
-                } else {
-                    leituraParalela.reset();
-                }
-            }
-        } catch (const std::exception &) {
-            // Asked again after the validation pass, which reports a failure.
-            leituraParalela.reset();
-        }
+    try {
+        TClientDataSet &contribuintes = m_dm.cdsContribuinte;
+        contribuintes.Close();
+        contribuintes.Open();
+        if (contribuintes.Locate(QStringLiteral("IE"), FbValue(ident.InscEstadual), loCaseInsensitive))
+            editarContribuinte = atualizarContribuinte = pergunta(QStringLiteral("O Contribuinte: \"%1\" já existe na tabela de Contribuintes cadastrados do "
+                                                            "aplicativo.\rDeseja atualizar seus dados?")
+                                                 .arg(ident.Contribuinte));
+        const QString mmyyyy = ident.DataIniPeriodo.toString(QStringLiteral("MMyyyy"));
+        res.MovimentoSubstituido = movimentoExistente(m_dm, mmyyyy, ident.InscEstadual, obrigatoriedade);
+    } catch (const std::exception &e) {
+        res.Erro = erroGravacao(e, vigiaDisco);
+        return res;
     }
-    // The validation pass's place as the caller sees it: its start, and its end once known.
-    const auto progressoValidacao = [&](bool pFim) {
-        if (!pOpcoes.ProgressoLeitura)
-            return;
-        TProgressoLeitura p;
-        p.Passo = TProgressoLeitura::TPasso::Validacao;
-        p.Tamanho = std::max<qint64>(QFileInfo(pOpcoes.Arquivo).size(), 0);
-        p.BytesLidos = pFim ? p.Tamanho : 0;
-        pOpcoes.ProgressoLeitura(p);
-    };
-    // The result of a file the validation beside the import refused, as the validation pass
-    // reports it (what it raised, or its critiques), nothing of the import in it.
-    const auto resultadoDaRecusa = [&] {
-        res.Valido = false;
-        res.Movimento = 0;
-        res.MovimentoSubstituido = 0;
-        res.LinhasImportadas = 0;
-        res.RegistrosNaoIncorporados.clear();
-        res.Erro.clear();
-        guardaCriticasDe(leituraParalela);
-        if (const std::exception_ptr f = validacaoParalela->falha()) {
-            try {
-                std::rethrow_exception(f);
-            } catch (const std::exception &g) {
-                res.Erro = mensagemDe(g);
-            } catch (...) {
-                res.Erro = QStringLiteral("O arquivo não pôde ser validado.");
-            }
-        } else {
-            listaCriticas(leituraParalela->Validador);
-        }
-    };
-    std::optional<TArquivoValidado> validado;
-    if (leituraParalela) {
-        res.Valido = true;
-        progressoValidacao(false);
-        validacaoParalela.emplace(leituraParalela, pOpcoes.Arquivo);
-    } else {
-        try {
-            res.Valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
-        } catch (const std::exception &e) {
-            res.Erro = mensagemDe(e);
-            guardaCriticas();
-            return res;
-        }
-        if (!interrupcao.isEmpty()) {
-            // An interruption is no finding of the file: its critique is not reported.
-            guardaCriticas();
-            res.CriticasValidador.reset();
-            res.Valido = false;
-            res.Interrompido = true;
-            res.Erro = interrupcao;
-            return res;
-        }
-        if (pOpcoes.SoValidar) {
-            res.ItemEntrada = validacao->ItemEntrada;
-            res.ItemSaida = validacao->ItemSaida;
-            res.Caldrim = validacao->Caldrim;
-        }
-        if (!res.Valido || pOpcoes.SoValidar) {
-            guardaCriticas();
-            if (res.Valido)
-                progresso(QStringLiteral("Arquivo processado."));
-        }
-        if (!res.Valido) {
-            listaCriticas(validador);
-            return res;
-        }
-        if (pOpcoes.SoValidar)
-            return res;
-        validado.emplace(validador, pOpcoes.Arquivo);
-
-        try {
-            if (contribuinteExiste())
-                editarContribuinte = atualizarContribuinte =
-                    pergunta(QStringLiteral("O Contribuinte: \"%1\" já existe na tabela de Contribuintes cadastrados do "
-                                            "aplicativo.\rDeseja atualizar seus dados?")
-                                 .arg(ident.Contribuinte));
-            res.MovimentoSubstituido = periodoSubstituido();
-        } catch (const std::exception &e) {
-            res.Erro = erroGravacao(e, vigiaDisco);
-            return res;
-        }
-        if (res.MovimentoSubstituido > 0 && !pergunta(kAvisoSubstituicao)) {
-            res.Cancelado = true;
-            return res;
-        }
-        // Changed while the questions waited: nothing is written.
-        if (!validado->mesmoTamanho()) {
-            res.Erro = TArquivoValidado::mensagem();
-            return res;
-        }
+    if (res.MovimentoSubstituido > 0 && !pergunta(kAvisoSubstituicao)) {
+        res.Cancelado = true;
+        return res;
+    }
+    // Changed while the questions waited: nothing is written.
+    if (!validado.mesmoTamanho()) {
+        res.Erro = TArquivoValidado::mensagem();
+        return res;
     }
 
     TOperacoesMovimento motor(m_dm, pOpcoes.Ambiente);
@@ -537,12 +399,6 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     } catch (const std::exception &e) {
         res.Erro = erroGravacao(e, vigiaDisco);
         res.Movimento = 0;
-        // A file the validation beside refuses is refused as such.
-        if (validacaoParalela) {
-            validacaoParalela->espera();
-            if (!validacaoParalela->valido())
-                resultadoDaRecusa();
-        }
         return res;
     }
     const int m = res.Movimento;
@@ -562,19 +418,6 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     // records' statements need the control columns of every table, as the data module's layout has.
     leiaute::completaCamposControle(contexto.Tabelas());
     TControleTransacao transacao(m_dm.sqlCon);
-    // Validated beside the pass, the file has no row committed before it is found valid: a
-    // program that dies meanwhile leaves of an invalid file only the new period's mark, which the
-    // next start clears. The first commit waits for the verdict, the caller still given its turns.
-    if (validacaoParalela)
-        transacao.AntesDeConfirmar = [&] {
-            while (!validacaoParalela->terminou()) {
-                cedeVezSeDemorou();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            validacaoParalela->espera();
-            if (!validacaoParalela->valido())
-                throw TavirError(QStringLiteral("O arquivo não passou na validação."));
-        };
     TContextoImportacao ci;
     ci.DataModule = &m_dm;
     ci.ControleBase = m_dm.ControleBaseDados;
@@ -635,16 +478,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     };
     despacho.Obrigatoriedade = obrigatoriedade.front();
     despacho.FiltraObrigatoriedade = !pOpcoes.LeituraCapsula;
-    bool fimValidacaoNotado = false;
     validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
         cedeVez();
-        if (validacaoParalela && !fimValidacaoNotado && validacaoParalela->terminou()) {
-            // The file was refused: nothing more of it is written.
-            if (validacaoParalela->recusou())
-                throw TavirError(QStringLiteral("O arquivo não passou na validação."));
-            fimValidacaoNotado = true;
-            progressoValidacao(true);
-        }
         if (!ir || validador.QtdErrosValidacao() > 0)
             return;
         const qint64 linha = validador.RecNoLinhaAtual().value_or(0);
@@ -703,27 +538,6 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         res.Movimento = 0;
     };
 
-    // The import pass ended before the import did (a failure, an interruption, the refusal of the
-    // validation beside it): unless the validation ended with the file valid first, the import
-    // ends as the validation pass would have ended it, the new period removed. True when it did.
-    const auto recusaDaValidacaoParalela = [&](const std::exception &e) {
-        if (!validacaoParalela)
-            return false;
-        const bool validoAntes = validacaoParalela->terminou() && !validacaoParalela->recusou();
-        if (!interrupcao.isEmpty())
-            validacaoParalela->para();
-        validacaoParalela->espera();
-        if (validoAntes || (interrupcao.isEmpty() && validacaoParalela->valido()))
-            return false;
-        descarta(e);
-        if (!res.Interrompido)
-            resultadoDaRecusa();
-        // Stopped before the file was found valid: as a stop of the validation pass.
-        res.Valido = false;
-        res.MovimentoSubstituido = 0;
-        return true;
-    };
-
     try {
         lugar.Passo = TProgressoLeitura::TPasso::Importacao;
         progresso(QStringLiteral("Importando..."));
@@ -748,14 +562,6 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
                     notaFalha(e, QString());
                 }
             }
-            if (validacaoParalela) {
-                validacaoParalela->espera();
-                if (!validacaoParalela->valido())
-                    throw TavirError(QStringLiteral("O arquivo não passou na validação."));
-                if (!fimValidacaoNotado)
-                    progressoValidacao(true);
-                validado.emplace(validacaoParalela->leitura().Validador, pOpcoes.Arquivo);
-            }
         } catch (const std::exception &) {
             dados.ExecutandoCalculosAutomaticos = false;
             if (!falha.isEmpty())
@@ -772,7 +578,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             throw TavirError(c ? QStringLiteral("Linha %1, registro %2: %3").arg(c->NumLinhaArquivo()).arg(c->IdRegistro(), c->MensagemErro())
                                : QStringLiteral("O arquivo não passou na validação durante a importação."));
         }
-        validado->confereLeitura(validador);
+        validado.confereLeitura(validador);
         if (!b0.MovimentoCriado() || m_dm.MovimentoAberto() != m)
             throw TavirError(QStringLiteral("O arquivo não criou o movimento: o bloco 0 não foi importado."));
         res.RegistrosNaoIncorporados = despacho.RegistrosNaoIncorporados.mid(2).trimmed();
@@ -842,8 +648,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
                 pOpcoes.UltimasGravacoes(tr, m, despacho);
         });
     } catch (const std::exception &e) {
-        if (!recusaDaValidacaoParalela(e))
-            descarta(e);
+        descarta(e);
         return res;
     }
     chavesNaTransacao.reset();
